@@ -1,0 +1,70 @@
+#include "model/archive.h"
+
+namespace kelvane {
+
+void ArchiveWriter::WriteU16(uint16_t v) {
+    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    buf_.append(b, 2);
+}
+
+void ArchiveWriter::WriteU32(uint32_t v) {
+    char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                 static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    buf_.append(b, 4);
+}
+
+void ArchiveWriter::WriteString(std::string_view s) {
+    size_t n = s.size();
+    if (n < 255) {
+        WriteU8(static_cast<uint8_t>(n));
+    } else if (n < 65534) {
+        WriteU8(0xFF);
+        WriteU16(static_cast<uint16_t>(n));
+    } else {
+        WriteU8(0xFF);
+        WriteU16(0xFFFF);
+        WriteU32(static_cast<uint32_t>(n));
+    }
+    buf_.append(s);
+}
+
+void ArchiveReader::need(size_t n) const {
+    if (n > Remaining()) throw ArchiveError("the document stream ends early");
+}
+
+uint8_t ArchiveReader::ReadU8() {
+    need(1);
+    return static_cast<uint8_t>(data_[pos_++]);
+}
+
+uint16_t ArchiveReader::ReadU16() {
+    need(2);
+    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+    pos_ += 2;
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+uint32_t ArchiveReader::ReadU32() {
+    need(4);
+    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+    pos_ += 4;
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+std::string_view ArchiveReader::ReadBytes(size_t n) {
+    need(n);
+    std::string_view v = data_.substr(pos_, n);
+    pos_ += n;
+    return v;
+}
+
+std::string ArchiveReader::ReadString() {
+    uint32_t n = ReadU8();
+    if (n == 0xFF) {
+        n = ReadU16();
+        if (n == 0xFFFF) n = ReadU32();
+    }
+    return std::string(ReadBytes(n));
+}
+
+}  // namespace kelvane

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+// Thrown by ArchiveReader when the stream ends early or holds something unreadable.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the little-endian archive form of the document stream into memory.
+class ArchiveWriter {
+public:
+    void WriteU8(uint8_t v) { buf_.push_back(static_cast<char>(v)); }
+    void WriteU16(uint16_t v);
+    void WriteU32(uint32_t v);
+    void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+    // Text form: a length prefix (1, 3 or 7 bytes) and the bytes, no terminator.
+    void WriteString(std::string_view s);
+    void WriteBytes(std::string_view s) { buf_.append(s); }
+
+    const std::string& Bytes() const { return buf_; }
+    std::string TakeBytes() { return std::move(buf_); }
+    void Reserve(size_t n) { buf_.reserve(n); }
+
+private:
+    std::string buf_;
+};
+
+// Reads the archive form from a byte range; every read checks the remaining length first.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(std::string_view data) : data_(data) {}
+
+    uint8_t ReadU8();
+    uint16_t ReadU16();
+    uint32_t ReadU32();
+    int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+    std::string ReadString();
+    std::string_view ReadBytes(size_t n);
+
+    size_t Position() const { return pos_; }
+    size_t Remaining() const { return data_.size() - pos_; }
+    bool AtEnd() const { return pos_ == data_.size(); }
+
+private:
+    void need(size_t n) const;
+    std::string_view data_;
+    size_t pos_ = 0;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,104 @@
+#include "model/labels.h"
+
+#include <cstring>
+
+namespace kelvane {
+
+std::string GetNodeLocation(std::string_view label) {
+    size_t p = label.find(kClipSeparator);
+    if (p == std::string_view::npos) return std::string(label);
+    return std::string(label.substr(p + kClipSeparator.size()));
+}
+
+std::string GetNodeRegion(std::string_view label) {
+    size_t p = label.find(kClipSeparator);
+    if (p == std::string_view::npos) return {};
+    return std::string(label.substr(0, p));
+}
+
+std::string MakeClipLabel(std::string_view region, std::string_view location) {
+    std::string s;
+    if (!region.empty()) {
+        s.reserve(region.size() + kClipSeparator.size() + location.size());
+        s += region;
+        s += kClipSeparator;
+    }
+    s += location;
+    return s;
+}
+
+std::string GetRegionNodeName(std::string_view label) {
+    size_t p = label.find(kFitSeparator);
+    return std::string(p == std::string_view::npos ? label : label.substr(0, p));
+}
+
+std::string MakeRegionLabel(std::string_view name, std::string_view fit) {
+    std::string s(name);
+    if (!fit.empty()) {
+        s += kFitSeparator;
+        s += fit;
+    }
+    return s;
+}
+
+bool IsAbsoluteLocation(std::string_view location) {
+    return location.find(':') != std::string_view::npos ||
+           (!location.empty() && location.front() == '/');
+}
+
+namespace {
+
+// Decodes one UTF-8 sequence at text[i]; returns its code point (or the byte itself when the
+// sequence is malformed) and advances i.
+char32_t DecodeOne(std::string_view text, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len <= 1 || i + len > text.size()) {
+        ++i;
+        return c;
+    }
+    char32_t cp = c & (0x7F >> len);
+    for (int k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+char32_t FoldCase(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    // Latin-1 supplement and Latin Extended-A upper-case letters.
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+    if (c >= 0x100 && c <= 0x17F && (c % 2 == 0) && c != 0x130 && c != 0x138) return c + 1;
+    if (c >= 0x391 && c <= 0x3A9) return c + 32;  // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 32;  // Cyrillic
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    return c;
+}
+
+}  // namespace
+
+size_t MatchPrefixIgnoreCase(std::string_view text, std::string_view prefix) {
+    size_t i = 0, j = 0;
+    while (j < prefix.size()) {
+        if (i >= text.size()) return std::string_view::npos;
+        char32_t a = DecodeOne(text, i);
+        char32_t b = DecodeOne(prefix, j);
+        if (FoldCase(a) != FoldCase(b)) return std::string_view::npos;
+    }
+    return i;
+}
+
+std::string StripLocalBase(std::string_view path, std::string_view base) {
+    if (base.empty()) return std::string(path);
+    size_t n = MatchPrefixIgnoreCase(path, base);
+    if (n == std::string_view::npos) return std::string(path);
+    return std::string(path.substr(n));
+}
+
+}  // namespace kelvane

@@ -1,0 +1,147 @@
+#include "model/region.h"
+
+#include <cstdio>
+
+namespace kelvane {
+
+std::string FormatColor(ColorValue c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return buf;
+}
+
+void CSmilRegion::Store(ArchiveWriter& ar) const {
+    ar.WriteString(name);
+    ar.WriteString(fit);
+    ar.WriteU32(top);
+    ar.WriteU32(left);
+    ar.WriteU32(width);
+    ar.WriteU32(height);
+    ar.WriteU32(color);
+    ar.WriteI32(zIndex);
+}
+
+void CSmilRegion::Load(ArchiveReader& ar) {
+    name = ar.ReadString();
+    fit = ar.ReadString();
+    top = ar.ReadU32();
+    left = ar.ReadU32();
+    width = ar.ReadU32();
+    height = ar.ReadU32();
+    color = ar.ReadU32();
+    zIndex = ar.ReadI32();
+}
+
+void RegionList::RemoveRegionAt(size_t index) {
+    if (index < regions_.size()) regions_.erase(regions_.begin() + static_cast<long>(index));
+}
+
+int RegionList::FindRegion(std::string_view name) const {
+    for (size_t i = regions_.size(); i-- > 0;)
+        if (regions_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string RegionList::GetRegionNameList() const {
+    std::string s = "|";
+    for (size_t i = regions_.size(); i-- > 0;) {
+        s += regions_[i].name;
+        s += '|';
+    }
+    return s;
+}
+
+uint32_t RegionList::GetRegionsRight() const {
+    uint32_t m = 0;
+    for (const auto& r : regions_) m = std::max<uint32_t>(m, r.left + r.width);
+    return m;
+}
+
+uint32_t RegionList::GetRegionsBottom() const {
+    uint32_t m = 0;
+    for (const auto& r : regions_) m = std::max<uint32_t>(m, r.top + r.height);
+    return m;
+}
+
+void RegionList::ClipRegionWidths(uint32_t w) {
+    for (size_t i = regions_.size(); i-- > 0;) {
+        CSmilRegion& r = regions_[i];
+        if (r.left >= w) {
+            if (r.width != 0) r.width = 0;
+        } else if (r.left + r.width > w) {
+            r.width = w - r.left;
+        }
+    }
+}
+
+void RegionList::ClipRegionHeights(uint32_t h) {
+    for (size_t i = regions_.size(); i-- > 0;) {
+        CSmilRegion& r = regions_[i];
+        if (r.top >= h) {
+            if (r.height != 0) r.height = 0;
+        } else if (r.top + r.height > h) {
+            r.height = h - r.top;
+        }
+    }
+}
+
+namespace {
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kClassIndexTag = 0x8000;
+constexpr uint16_t kSchema = 1;
+constexpr std::string_view kClassName = "CSmilRegion";
+}  // namespace
+
+void RegionList::Store(ArchiveWriter& ar) const {
+    size_t n = regions_.size();
+    if (n < 0xFFFF) {
+        ar.WriteU16(static_cast<uint16_t>(n));
+    } else {
+        ar.WriteU16(0xFFFF);
+        ar.WriteU32(static_cast<uint32_t>(n));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0) {
+            ar.WriteU16(kNewClassTag);
+            ar.WriteU16(kSchema);
+            ar.WriteU16(static_cast<uint16_t>(kClassName.size()));
+            ar.WriteBytes(kClassName);
+        } else {
+            ar.WriteU16(kClassIndexTag | 1);
+        }
+        regions_[i].Store(ar);
+    }
+}
+
+void RegionList::Load(ArchiveReader& ar) {
+    uint32_t n = ar.ReadU16();
+    if (n == 0xFFFF) n = ar.ReadU32();
+    // Each region takes at least 2 + 26 bytes; refuse counts the stream cannot hold before
+    // allocating for them.
+    if (n > ar.Remaining() / 28) throw ArchiveError("the region count exceeds the stream");
+    std::vector<CSmilRegion> loaded;
+    loaded.reserve(n);
+    bool classKnown = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint16_t tag = ar.ReadU16();
+        if (tag == kNewClassTag) {
+            uint16_t schema = ar.ReadU16();
+            uint16_t len = ar.ReadU16();
+            std::string_view cls = ar.ReadBytes(len);
+            if (schema != kSchema || cls != kClassName)
+                throw ArchiveError("the region list holds an object of another class");
+            classKnown = true;
+        } else if (tag == (kClassIndexTag | 1)) {
+            if (!classKnown) throw ArchiveError("the region list refers to an unknown class");
+        } else {
+            // A null entry or a reference to anything but the region class.
+            throw ArchiveError("the region list holds an unreadable object");
+        }
+        CSmilRegion r;
+        r.Load(ar);
+        loaded.push_back(std::move(r));
+    }
+    regions_ = std::move(loaded);
+}
+
+}  // namespace kelvane

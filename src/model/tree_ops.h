@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "model/presentation_tree.h"
+
+namespace kelvane {
+
+enum class WalkMode { Expand = 1, Save = 2, Rebase = 3, RenameRegion = 4, FindAnchor = 5 };
+
+// Builds the four fixed nodes (Script; Header with Root Layout; Body), expands them and
+// returns the Root Layout node, which the caller selects. The tree must be empty.
+NodeId BuildInitialTree(PresentationTree& tree);
+
+// The root's first child's next sibling, or kNoNode.
+NodeId GetBodyNode(const PresentationTree& tree);
+// The root's first child, or kNoNode.
+NodeId GetHeaderNode(const PresentationTree& tree);
+
+// The node itself or an ancestor is an Anchor.
+bool IsInsideAnchor(const PresentationTree& tree, NodeId node);
+// The node itself or a descendant is an Anchor (later siblings are not looked at).
+bool ContainsAnchor(const PresentationTree& tree, NodeId node);
+// Node is `ancestor` itself or lies inside its subtree.
+bool IsInSubtree(const PresentationTree& tree, NodeId node, NodeId ancestor);
+
+// The general walk: visits start, its descendants in pre-order, then each later sibling of
+// start with its descendants. `visit` gets each node with its level counted from start's
+// level (0). Iterative.
+void WalkTree(const PresentationTree& tree, NodeId start,
+              const std::function<void(NodeId, int32_t level)>& visit);
+
+// Expands start and everything the walk from it reaches.
+void ExpandFrom(PresentationTree& tree, NodeId start);
+
+// Relabels the Body's clips after the local base address changed from oldBase to newBase.
+void RebaseLocations(PresentationTree& tree, std::string_view oldBase, std::string_view newBase);
+
+// Relabels every node under the Body whose region part equals oldName exactly.
+// Returns the number of relabelled nodes.
+size_t RenameRegionReferences(PresentationTree& tree, std::string_view oldName,
+                              std::string_view newName);
+
+// The Body, a container or a clip: where Sequence, Parallel, Anchor and media may be inserted.
+bool AcceptsBodyInsert(const PresentationTree& tree, NodeId target);
+// The document holds a region and target accepts Body inserts.
+bool CanInsertMedia(const PresentationTree& tree, NodeId target, size_t regionCount);
+
+// Places a new Body-side node relative to target: as the last child of the Body or a
+// container, right after a clip; with fileDrop also as the last child of the Root Layout or
+// a Region. Returns the new node, or kNoNode when target takes nothing.
+NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node,
+                    bool fileDrop = false);
+
+}  // namespace kelvane
