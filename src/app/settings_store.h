@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "script/settings_store_iface.h"
+
+class QSettings;
+
+namespace kelvane {
+
+// The settings store over QSettings: organisation "Torvenna", application "Kelvane", an INI
+// file under the user's configuration folder. Every read goes to QSettings; nothing is cached.
+class QtSettingsStore : public SettingsStore {
+public:
+    // The user's store.
+    QtSettingsStore();
+    // A store in an explicit INI file (tests).
+    explicit QtSettingsStore(const QString& iniPath);
+    ~QtSettingsStore() override;
+
+    int GetProfileInt(const std::string& section, const std::string& key,
+                      int defaultValue) const override;
+    std::string GetProfileString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue = {}) const override;
+    void WriteProfileInt(const std::string& section, const std::string& key, int value) override;
+    void WriteProfileString(const std::string& section, const std::string& key,
+                            const std::string& value) override;
+
+    QSettings& Settings() const { return *settings_; }
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace kelvane
