@@ -37,6 +37,8 @@ std::string QtSettingsStore::GetProfileString(const std::string& section, const 
     settings_->sync();
     QVariant v = settings_->value(KeyPath(section, key));
     if (!v.isValid()) return defaultValue;
+    // An INI value with unquoted commas reads back as a list; it is one text to us.
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(',')).toStdString();
     return v.toString().toStdString();
 }
 
