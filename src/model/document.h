@@ -101,8 +101,8 @@ public:
     // Base addresses.
     const std::string& LocalBase() const { return localBase_; }
     const std::string& RemoteBase() const { return remoteBase_; }
-    // Stores new base addresses; when the local one changed, sends HintRebase with the old
-    // one. Marks the document modified.
+    // Stores new base addresses, sends HintRebase with the old and the new local one (also
+    // when nothing changed) and marks the document modified.
     void SetBaseAddresses(const std::string& local, const std::string& remote);
     // Plain setter without hint (loading, building from JSON).
     void SetBaseAddressesRaw(const std::string& local, const std::string& remote) {

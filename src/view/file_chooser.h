@@ -1,0 +1,83 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace kelvane {
+
+class SettingsStore;
+
+// What a caller asks of a file chooser. The filter is in the "Description|patterns||" form
+// the media table uses; the chooser turns it into Qt name filters.
+struct FileChooserRequest {
+    QString title;             // empty: the platform's default title
+    QString defaultExtension;  // without the dot, added to a name typed without one
+    QString initialFileName;
+    QString filter;
+    uint32_t filterIndex = 0;  // 1-based; 0 lets the chooser pick
+    QString folder;            // initial folder; empty lets the chooser pick
+    bool saveStyle = true;
+    bool pathMustExist = true;  // the chosen folder must exist; the file need not
+};
+
+struct FileChooserResult {
+    bool accepted = false;
+    QString path;              // full path of the chosen file
+    uint32_t filterIndex = 0;  // the filter the user ended with, 1-based
+};
+
+// The layer every file chooser of the editor goes through, so that tests can answer it.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    virtual FileChooserResult Run(QWidget* parent, const FileChooserRequest& request) = 0;
+};
+
+// The real one, over QFileDialog.
+class QtFileChooser : public FileChooser {
+public:
+    FileChooserResult Run(QWidget* parent, const FileChooserRequest& request) override;
+};
+
+// The chooser that remembers, per purpose (settings key), the folder, the filter and the name
+// last chosen. Calling order: construct, SetTitle, LoadRecentFolder(key), DoModal, and after
+// OK SaveRecentFolder(key) and GetPathName().
+class CRecentFolderFileDlg {
+public:
+    CRecentFolderFileDlg(FileChooser& chooser, SettingsStore& store, bool saveStyle,
+                         const QString& defaultExtension, const QString& initialFileName,
+                         const QString& filter, QWidget* parent = nullptr);
+
+    void SetTitle(const QString& title) { title_ = title; }
+    void LoadRecentFolder(const std::string& key);
+    // Returns true on OK.
+    bool DoModal();
+    void SaveRecentFolder(const std::string& key);
+
+    QString GetPathName() const { return path_; }
+    QString GetFileName() const;  // name and extension, without folder
+
+    // Exposed for tests.
+    uint32_t FilterIndex() const { return filterIndex_; }
+    QString Folder() const { return folder_; }
+    QString RememberedFileName() const { return rememberedName_; }
+    bool FallbackInUse() const { return fallbackInUse_; }
+
+private:
+    FileChooser& chooser_;
+    SettingsStore& store_;
+    QWidget* parent_;
+    bool saveStyle_;
+    QString defaultExtension_;
+    QString initialFileName_;
+    QString filter_;
+    QString title_;
+    QString folder_;
+    QString rememberedName_;
+    uint32_t filterIndex_ = 0;
+    bool fallbackInUse_ = false;
+    QString path_;
+};
+
+}  // namespace kelvane
