@@ -1,0 +1,114 @@
+#pragma once
+#include <QBasicTimer>
+#include <QTreeView>
+#include <cstdint>
+#include <memory>
+
+#include "model/document.h"
+#include "model/media_clip_table.h"
+#include "model/presentation_tree.h"
+
+namespace kelvane {
+
+class FileChooser;
+class PresentationModel;
+class SettingsStore;
+
+// The editor's one view: a tree view over the presentation tree, which it owns. It answers
+// the document's update hints, decides which commands are available for the selected node,
+// and carries the view's and the document's commands (inserting, Delete, Expand All, Publish
+// Locally, the script-output and durations settings, the player, base-address and properties
+// dialogs, editing the selected node).
+//
+// It keeps the working copy of the script options publishing uses (Indent, Verbose, GenRAM)
+// and of the default clip durations; both are read from the settings store when the view is
+// created and follow every OK of their dialogs.
+class CKelvaneView : public QTreeView, public DocumentListener {
+    Q_OBJECT
+public:
+    // The view registers itself as the document's listener.
+    CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
+                 QWidget* parent = nullptr);
+    ~CKelvaneView() override;
+
+    PresentationTree& Tree() { return tree_; }
+    const PresentationTree& Tree() const { return tree_; }
+    PresentationModel& Model() { return *model_; }
+    CKelvaneDoc& Document() { return doc_; }
+
+    // The selected node, or kNoNode.
+    NodeId SelectedNode() const;
+    // Selects the node (kNoNode clears the selection) and makes it current.
+    void SelectNode(NodeId node);
+
+    // Whether the command is available for the current selection. Commands the view does not
+    // know are reported enabled (the frame decides about its own).
+    bool IsCommandEnabled(int commandId) const;
+    // Runs a view or document command. Returns false when the command is not one of them
+    // (the caller routes it elsewhere); a disabled command is not run but still counts as
+    // handled.
+    bool OnCommand(int commandId);
+    // True for the commands OnCommand carries.
+    static bool IsViewCommand(int commandId);
+
+    // After the document has been created or loaded: builds the initial tree unless a
+    // presentation is loaded, and then starts the one-shot timer that opens the player
+    // dialog 500 ms later.
+    void OnInitialUpdate();
+    bool HoldsPresentation() const { return holdsPresentation_; }
+    bool PlayerTimerPending() const { return startTimer_.isActive(); }
+
+    // DocumentListener: 1 clear, 2 load, 4 save, 6 rebase.
+    void OnDocumentUpdate(int hint, const HintObject& object) override;
+
+    // --- The commands' operations, at the selected node ---
+    void InsertContainer(NodeKind kind);
+    void InsertRegion();
+    void InsertMediaClip(const MediaClipRow& row);
+    void DeleteSelectedNode();
+    void ExpandAll();
+    void PublishLocally();
+    void EditScriptOptions();  // "Script..."
+    void EditDurations();      // "Durations..."
+    void EditSelected();       // Enter and double-click
+
+    // --- Working copy ---
+    int32_t Indent() const { return indent_; }
+    bool Verbose() const { return verbose_; }
+    bool GenerateMetafile() const { return generateMetafile_; }
+    uint32_t ImageDuration() const { return imageDuration_; }
+    uint32_t TextDuration() const { return textDuration_; }
+    DefaultDurations Durations() const { return {textDuration_, imageDuration_}; }
+
+signals:
+    // The selection or the document changed in a way that may change command availability.
+    void commandStateChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void OnExpandedChangedInTree(const QModelIndex& index, bool expanded);
+    void SyncExpandedFromTree();
+    void BuildNewPresentation();
+    void MarkModified();
+
+    CKelvaneDoc& doc_;
+    SettingsStore& store_;
+    FileChooser& chooser_;
+    PresentationTree tree_;
+    std::unique_ptr<PresentationModel> model_;
+    bool holdsPresentation_ = false;
+    bool verbose_ = true;
+    bool generateMetafile_ = true;
+    int32_t indent_ = 3;
+    uint32_t imageDuration_ = 10000;
+    uint32_t textDuration_ = 10000;
+    QBasicTimer startTimer_;
+    bool syncingExpanded_ = false;
+};
+
+}  // namespace kelvane
