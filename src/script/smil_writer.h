@@ -32,23 +32,48 @@ struct ScriptInputs {
 
 // Generates a SMIL script from the presentation. Output uses LF line ends; ToTextMode turns
 // them into CR LF as the script file holds them.
+//
+// Structural problems of the tree (an anchor without reference, a container without
+// children) never stop the writer: they are counted and written as comments in the body.
 class SmilWriter {
 public:
+    // Every indentation is a prefix of this many blanks.
+    static constexpr int kMaxIndent = 72;
+    // Comment texts longer than this are cut.
+    static constexpr size_t kMaxCommentText = 68;
+
     SmilWriter(const PresentationTree& tree, ScriptInputs inputs);
 
+    // Appends the whole script to out. target is the name the script is published under,
+    // shown in the closing comment; remote selects the remote base address and the remote
+    // form of clip sources. Leaves this run's error and warning counts behind.
     void WriteSmilScript(std::string& out, std::string_view target, bool remote);
     int ErrorCount() const { return errors_; }
     int WarningCount() const { return warnings_; }
 
+    // The empty element of one clip node (kinds 9 to 15), without indentation or line end;
+    // empty for other kinds.
     std::string FormatMediaElement(NodeId node, bool remote) const;
+    // One comment line with its indentation and LF. Adjacent hyphens of the text are kept
+    // apart by a blank, so the comment stays well-formed; then the text is cut to 68
+    // characters and filled so that the closing marker lines up.
     std::string FormatComment(std::string_view text, int level) const;
+    // The description block: a heading comment, the text in pieces of one comment each, and
+    // a blank line.
     void WriteDescription(std::string& out, std::string_view text) const;
+    // The content of the base meta element (not escaped).
     std::string ComposeBaseAddress(bool remote) const;
+    // The src value of a clip element (not escaped).
     std::string ComposeClipSource(std::string_view location, bool remote) const;
 
+    const ScriptInputs& Inputs() const { return in_; }
+
 private:
-    void WriteBodyItem(std::string& out, NodeId node, int level, bool remote);
-    std::string Indentation(int level) const;
+    void WriteBody(std::string& out, bool remote);
+    void AppendIndent(std::string& out, int64_t level) const;
+    void AppendComment(std::string& out, std::string_view text, int64_t level) const;
+    void AppendMediaElement(std::string& out, NodeId node, bool remote) const;
+    void AppendClipSource(std::string& out, std::string_view location, bool remote) const;
 
     const PresentationTree& tree_;
     ScriptInputs in_;
@@ -56,12 +81,15 @@ private:
     int warnings_ = 0;
 };
 
+// Replaces every backslash by a slash, in place.
 void ToForwardSlashes(std::string& text);
 // "file://" + path for a path that begins with "/", otherwise "file:///" + path.
 std::string FileUrl(std::string_view path);
 // &, <, > and " as entities, for attribute values.
 std::string EscapeAttribute(std::string_view value);
-// Each LF becomes CR LF.
+// Appends value to out with &, <, > and " as entities.
+void AppendEscaped(std::string& out, std::string_view value);
+// Each LF becomes CR LF (a CR already there stays).
 std::string ToTextMode(std::string_view text);
 
 }  // namespace kelvane
