@@ -28,10 +28,11 @@ const MediaClipRow* FindMediaClipRow(NodeKind kind) {
     return nullptr;
 }
 
-uint32_t InitialClipData(const MediaClipRow& row, const DefaultDurations& durations) {
+uint32_t InitialClipData(const MediaClipRow& row, uint32_t textDurationMs,
+                         uint32_t imageDurationMs) {
     switch (row.kind) {
-    case NodeKind::Image: return durations.image;
-    case NodeKind::Text: return durations.text;
+    case NodeKind::Image: return imageDurationMs;
+    case NodeKind::Text: return textDurationMs;
     default: return 0;
     }
 }

@@ -6,12 +6,6 @@
 
 namespace kelvane {
 
-// The durations new Text and Image clips receive, in milliseconds.
-struct DefaultDurations {
-    uint32_t text = 10000;
-    uint32_t image = 10000;
-};
-
 // One media kind the editor inserts: what the file chooser shows and which settings key
 // remembers its folder.
 struct MediaClipRow {
@@ -32,6 +26,7 @@ const MediaClipRow* FindMediaClipRow(NodeKind kind);
 
 // The data word a new clip of the row starts with: the default duration for Image and Text,
 // 0 (begin and end not set) for the stream clips.
-uint32_t InitialClipData(const MediaClipRow& row, const DefaultDurations& durations);
+uint32_t InitialClipData(const MediaClipRow& row, uint32_t textDurationMs,
+                         uint32_t imageDurationMs);
 
 }  // namespace kelvane

@@ -78,7 +78,6 @@ public:
     bool GenerateMetafile() const { return generateMetafile_; }
     uint32_t ImageDuration() const { return imageDuration_; }
     uint32_t TextDuration() const { return textDuration_; }
-    DefaultDurations Durations() const { return {textDuration_, imageDuration_}; }
 
 signals:
     // The selection or the document changed in a way that may change command availability.
