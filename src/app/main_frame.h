@@ -1,0 +1,138 @@
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+#include <deque>
+#include <memory>
+
+#include "model/document.h"
+
+class QLabel;
+class QPrinter;
+class QToolBar;
+
+namespace kelvane {
+
+class CKelvaneView;
+class CommandActions;
+class FileChooser;
+class SettingsStore;
+
+// The editor's main window: menus, toolbar and status bar built from the command table, the
+// tree view as the central widget, and the document's file commands (New, Open, Save,
+// Save As, the recent-file list, Exit), printing, About, documents dropped on the frame and
+// documents handed over by a second start.
+class CMainFrame : public QMainWindow, public DocumentMessages {
+    Q_OBJECT
+public:
+    // Without a store or a chooser the frame uses the user's settings store and the Qt file
+    // dialog.
+    explicit CMainFrame(std::unique_ptr<SettingsStore> store = nullptr,
+                        std::unique_ptr<FileChooser> chooser = nullptr,
+                        QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CKelvaneDoc& Document() { return *doc_; }
+    CKelvaneView& View() { return *view_; }
+    SettingsStore& Store() { return *store_; }
+    FileChooser& Chooser() { return *chooser_; }
+    CommandActions& Commands() { return *commands_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+
+    // --- The document's file flows ---
+    // Asks to save a modified document (Yes, No, Cancel). False when the user cancelled or
+    // the save failed; the caller then stops.
+    bool SaveModified();
+    // File New: a new presentation after SaveModified. False when cancelled.
+    bool OnFileNew();
+    // Opens a document after SaveModified. False when cancelled or the load failed; after a
+    // failed load the window holds a new presentation.
+    bool OpenDocumentFile(const QString& path);
+    // Save: Save As when the document has no path yet.
+    bool DoFileSave();
+    // Saves to path; an empty path asks for one first. On success with replace the document
+    // takes the path and title and the recent-file list is updated.
+    bool DoSave(const QString& path, bool replace = true);
+    // Runs the Open dialog and opens the chosen file.
+    void OnFileOpen();
+
+    // Start-up: a new presentation, or the named document. False when the document could not
+    // be opened.
+    bool ProcessCommandLine(const QString& path);
+
+    // --- Commands ---
+    void OnCommand(int id);
+    // Enables and disables every action: the view's rules, the frame's own, the always
+    // disabled ones.
+    void UpdateCommands();
+
+    // --- Recent files (kept in the settings store, section "Recent File List") ---
+    QStringList RecentFiles() const;
+    void AddToRecentFileList(const QString& path);
+    void RemoveFromRecentFileList(const QString& path);
+
+    // --- A second start's request: empty path = come to the front only ---
+    void HandOver(const QString& path);
+    void ActivateFrame();
+
+    // --- Files dropped on the frame ---
+    // True when a drop at pos (window coordinates) is the frame's: outside the tree view,
+    // that is on the toolbar band, the status bar, the menu bar or the window's margins.
+    bool IsFrameDropPoint(const QPoint& pos) const;
+    // The path from its last '.' on, lower case; empty when the path has no '.'.
+    static QString DropExtension(const QString& path);
+    // Handles a file dropped on the frame: opens a document, or refuses other types.
+    void OnDropFile(const QString& path);
+
+    // --- Printing ---
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    QPrinter& Printer();
+
+    void OnAppAbout();
+
+    // The caption: document title, "[*]", " - Kelvane".
+    void UpdateTitle();
+
+    // DocumentMessages
+    void Warning(const std::string& text) override;
+    void LoadFailed(const std::string& path, const std::string& reason) override;
+    void SaveFailed(const std::string& path, const std::string& reason) override;
+
+    // The document title a new presentation gets.
+    static QString DefaultTitle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildStatusBar();
+    void SaveBarState();
+    void LoadBarState();
+    void RebuildRecentFileMenu();
+    void OnOpenRecentFile(int index);
+    void ProcessPendingHandOvers();
+    void NewPresentation();
+    void UpdateLockIndicators(quint32 nativeModifiers);
+
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<FileChooser> chooser_;
+    std::unique_ptr<CKelvaneDoc> doc_;
+    CKelvaneView* view_ = nullptr;
+    CommandActions* commands_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* readyLabel_ = nullptr;
+    QLabel* capsLabel_ = nullptr;
+    QLabel* numLabel_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
+    std::deque<QString> pendingHandOvers_;
+    bool handingOver_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace kelvane
