@@ -1,0 +1,405 @@
+#include "cli/json_io.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+#include "model/archive.h"
+#include "model/labels.h"
+#include "model/node_kind.h"
+#include "model/tree_archive.h"
+#include "model/tree_ops.h"
+#include "props/prop_set.h"
+#include "props/summary_info.h"
+
+namespace kelvane::cli {
+
+namespace {
+
+// Property ID of the revision number in the summary section; SummaryInfo only increments it,
+// so a revision given in JSON is stored through the section.
+constexpr uint32_t kPidRevision = 9;
+
+std::string Member(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+std::string Element(const std::string& path, size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
+// A short, one-line rendering of a JSON value for messages.
+std::string Shown(const Json& v) {
+    std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (s.size() > 60) s = s.substr(0, 57) + "...";
+    return s;
+}
+
+std::string Article(const char* type) {
+    const char c = type[0];
+    return (c == 'a' || c == 'o' || c == 'e' || c == 'i' || c == 'u') ? "an" : "a";
+}
+
+const Json& ExpectObject(const Json& v, const std::string& path) {
+    if (!v.is_object())
+        throw JsonInputError(path, "expected an object, got " + Article(v.type_name()) + " " +
+                                       v.type_name());
+    return v;
+}
+
+const Json& ExpectArray(const Json& v, const std::string& path) {
+    if (!v.is_array())
+        throw JsonInputError(path, "expected an array, got " + Article(v.type_name()) + " " +
+                                       v.type_name());
+    return v;
+}
+
+// Refuses keys the object may not hold. `readOnly` keys are what a dump adds; they are
+// accepted so that a dump can be built again, and otherwise ignored.
+void CheckKeys(const Json& obj, const std::string& path,
+               std::initializer_list<std::string_view> known,
+               std::initializer_list<std::string_view> readOnly = {}) {
+    for (const auto& item : obj.items()) {
+        const std::string& k = item.key();
+        if (std::find(known.begin(), known.end(), k) != known.end()) continue;
+        if (std::find(readOnly.begin(), readOnly.end(), k) != readOnly.end()) continue;
+        throw JsonInputError(Member(path, k), "unknown key");
+    }
+}
+
+int64_t ExpectInteger(const Json& v, const std::string& path, int64_t lo, int64_t hi) {
+    auto outOfRange = [&] {
+        return JsonInputError(path, Shown(v) + " is out of range (" + std::to_string(lo) +
+                                        " to " + std::to_string(hi) + ")");
+    };
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(hi)) throw outOfRange();
+        return static_cast<int64_t>(u);
+    }
+    if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if (i < lo || i > hi) throw outOfRange();
+        return i;
+    }
+    if (v.is_number_float()) throw JsonInputError(path, "expected an integer, got " + Shown(v));
+    throw JsonInputError(path, "expected an integer, got " + Article(v.type_name()) + " " +
+                                   v.type_name());
+}
+
+uint32_t ExpectU32(const Json& v, const std::string& path) {
+    return static_cast<uint32_t>(ExpectInteger(v, path, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+int32_t ExpectI32(const Json& v, const std::string& path) {
+    return static_cast<int32_t>(ExpectInteger(v, path, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max()));
+}
+
+std::string ExpectText(const Json& v, const std::string& path) {
+    if (!v.is_string())
+        throw JsonInputError(path, "expected a string, got " + Article(v.type_name()) + " " +
+                                       v.type_name());
+    return v.get<std::string>();
+}
+
+// Summary texts are stored as NUL-terminated strings: a NUL would cut the text.
+std::string ExpectSummaryText(const Json& v, const std::string& path) {
+    std::string s = ExpectText(v, path);
+    if (s.find('\0') != std::string::npos)
+        throw JsonInputError(path, "a summary text cannot hold the character U+0000");
+    return s;
+}
+
+template <typename F>
+void IfPresent(const Json& obj, std::string_view key, F&& f) {
+    auto it = obj.find(key);
+    if (it != obj.end()) f(*it);
+}
+
+void ReadPlayer(const Json& j, const std::string& path, CKelvaneDoc& doc) {
+    ExpectObject(j, path);
+    CheckKeys(j, path, {"width", "height", "color"});
+    PlayerAttributes p = doc.Player();
+    IfPresent(j, "width", [&](const Json& v) { p.width = ExpectU32(v, Member(path, "width")); });
+    IfPresent(j, "height", [&](const Json& v) { p.height = ExpectU32(v, Member(path, "height")); });
+    IfPresent(j, "color", [&](const Json& v) { p.color = ExpectU32(v, Member(path, "color")); });
+    doc.SetPlayer(p);
+}
+
+void ReadBase(const Json& j, const std::string& path, CKelvaneDoc& doc) {
+    ExpectObject(j, path);
+    CheckKeys(j, path, {"local", "remote"});
+    std::string local = doc.LocalBase();
+    std::string remote = doc.RemoteBase();
+    IfPresent(j, "local", [&](const Json& v) { local = ExpectText(v, Member(path, "local")); });
+    IfPresent(j, "remote", [&](const Json& v) { remote = ExpectText(v, Member(path, "remote")); });
+    doc.SetBaseAddressesRaw(local, remote);
+}
+
+CSmilRegion ReadRegion(const Json& j, const std::string& path) {
+    ExpectObject(j, path);
+    CheckKeys(j, path, {"name", "fit", "left", "top", "width", "height", "color", "zIndex"});
+    CSmilRegion r;
+    IfPresent(j, "name", [&](const Json& v) { r.name = ExpectText(v, Member(path, "name")); });
+    IfPresent(j, "fit", [&](const Json& v) { r.fit = ExpectText(v, Member(path, "fit")); });
+    IfPresent(j, "left", [&](const Json& v) { r.left = ExpectU32(v, Member(path, "left")); });
+    IfPresent(j, "top", [&](const Json& v) { r.top = ExpectU32(v, Member(path, "top")); });
+    IfPresent(j, "width", [&](const Json& v) { r.width = ExpectU32(v, Member(path, "width")); });
+    IfPresent(j, "height", [&](const Json& v) { r.height = ExpectU32(v, Member(path, "height")); });
+    IfPresent(j, "color", [&](const Json& v) { r.color = ExpectU32(v, Member(path, "color")); });
+    IfPresent(j, "zIndex", [&](const Json& v) { r.zIndex = ExpectI32(v, Member(path, "zIndex")); });
+    return r;
+}
+
+void ReadRegions(const Json& j, const std::string& path, CKelvaneDoc& doc) {
+    ExpectArray(j, path);
+    std::vector<CSmilRegion> regions;
+    regions.reserve(j.size());
+    for (size_t i = 0; i < j.size(); ++i) regions.push_back(ReadRegion(j[i], Element(path, i)));
+    doc.Regions().RemoveAllRegions();
+    for (auto& r : regions) doc.Regions().AddRegion(std::move(r));
+}
+
+struct JsonNode {
+    int32_t level = 0;
+    NodeKind kind = NodeKind::Script;
+    std::string label;
+    uint32_t data = 0;
+};
+
+JsonNode ReadNode(const Json& j, const std::string& path) {
+    ExpectObject(j, path);
+    CheckKeys(j, path, {"level", "kind", "label", "data"});
+    JsonNode n;
+    IfPresent(j, "level", [&](const Json& v) { n.level = ExpectI32(v, Member(path, "level")); });
+    IfPresent(j, "kind", [&](const Json& v) {
+        n.kind = static_cast<NodeKind>(ExpectI32(v, Member(path, "kind")));
+    });
+    IfPresent(j, "label", [&](const Json& v) { n.label = ExpectText(v, Member(path, "label")); });
+    IfPresent(j, "data", [&](const Json& v) { n.data = ExpectU32(v, Member(path, "data")); });
+    return n;
+}
+
+// One node record as a document file holds it: the label split into location and region, and
+// the data word as duration or clip times by kind.
+void WriteRecord(ArchiveWriter& ar, const JsonNode& n) {
+    ar.WriteI32(n.level);
+    ar.WriteI32(static_cast<int32_t>(n.kind));
+    ar.WriteString(GetNodeLocation(n.label));
+    ar.WriteString(GetNodeRegion(n.label));
+    if (IsTimedClip(n.kind)) {
+        ar.WriteI32(static_cast<int32_t>(n.data));
+        ar.WriteI32(-1);
+        ar.WriteI32(-1);
+    } else if (IsStreamClip(n.kind)) {
+        ar.WriteI32(-1);
+        ar.WriteI32(static_cast<int32_t>(ClipBeginMs(n.data)));
+        ar.WriteI32(static_cast<int32_t>(ClipEndMs(n.data)));
+    } else {
+        ar.WriteI32(-1);
+        ar.WriteI32(-1);
+        ar.WriteI32(-1);
+    }
+}
+
+// The tree is encoded as the node records of a document file and rebuilt by the file's own
+// loader, so both place nodes by the same rule and refuse the same lists.
+void ReadTree(const Json& j, const std::string& path, PresentationTree& tree) {
+    ExpectArray(j, path);
+    if (j.size() > std::numeric_limits<int32_t>::max())
+        throw JsonInputError(path, "too many nodes");
+    std::vector<JsonNode> nodes;
+    nodes.reserve(j.size());
+    for (size_t i = 0; i < j.size(); ++i) nodes.push_back(ReadNode(j[i], Element(path, i)));
+
+    ArchiveWriter ar;
+    ar.WriteU32(static_cast<uint32_t>(nodes.size()));
+    std::vector<size_t> recordStart;  // offset of each record, then the end of the last
+    recordStart.reserve(nodes.size() + 1);
+    for (const JsonNode& n : nodes) {
+        recordStart.push_back(ar.Bytes().size());
+        WriteRecord(ar, n);
+    }
+    recordStart.push_back(ar.Bytes().size());
+
+    ArchiveReader rd(ar.Bytes());
+    try {
+        LoadTreeRecords(tree, rd, std::max(GetProgramVersion(), kVersionNewKinds));
+    } catch (const ArchiveError& e) {
+        // The record being placed is the one whose bytes the reader had entered.
+        const size_t pos = rd.Position();
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (pos > recordStart[i] && pos <= recordStart[i + 1])
+                throw JsonInputError(Element(path, i), e.what());
+        }
+        throw JsonInputError(path, e.what());
+    }
+
+    // Refuse what the file form cannot hold as given, rather than change it silently: a label
+    // that does not survive the split into region and location, a data word the node's kind
+    // does not keep.
+    std::vector<NodeId> order;
+    order.reserve(nodes.size());
+    if (!tree.Empty())
+        tree.ForEachInSubtree(tree.Root(), [&](NodeId id, uint32_t) { order.push_back(id); });
+    if (order.size() != nodes.size())
+        throw JsonInputError(path, "the nodes cannot be placed in one tree");
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const std::string& label = tree.Label(order[i]);
+        if (label != nodes[i].label)
+            throw JsonInputError(Member(Element(path, i), "label"),
+                                 "cannot be stored as given: the document would hold " +
+                                     Shown(Json(label)));
+        const uint32_t data = tree.Data(order[i]);
+        if (data != nodes[i].data)
+            throw JsonInputError(Member(Element(path, i), "data"),
+                                 std::to_string(nodes[i].data) + " cannot be stored for a node of kind " +
+                                     std::to_string(static_cast<int32_t>(nodes[i].kind)) +
+                                     ": the document would hold " + std::to_string(data));
+    }
+}
+
+void ReadSummary(const Json& j, const std::string& path, CKelvaneDoc& doc) {
+    ExpectObject(j, path);
+    CheckKeys(j, path,
+              {"title", "subject", "author", "keywords", "comments", "template", "lastAuthor",
+               "revision", "appName"},
+              {"editTime", "lastPrinted", "created", "lastSaved", "pageCount", "wordCount",
+               "charCount", "security"});
+    // Every value is checked before the summary changes.
+    struct Field {
+        const char* key;
+        void (SummaryInfo::*set)(const std::string&);
+    };
+    static constexpr Field kFields[] = {
+        {"title", &SummaryInfo::SetTitle},       {"subject", &SummaryInfo::SetSubject},
+        {"author", &SummaryInfo::SetAuthor},     {"keywords", &SummaryInfo::SetKeywords},
+        {"comments", &SummaryInfo::SetComments}, {"template", &SummaryInfo::SetTemplate},
+        {"lastAuthor", &SummaryInfo::SetLastAuthor}, {"appName", &SummaryInfo::SetAppName},
+    };
+    std::vector<std::pair<void (SummaryInfo::*)(const std::string&), std::string>> sets;
+    for (const Field& f : kFields)
+        IfPresent(j, f.key, [&](const Json& v) {
+            sets.emplace_back(f.set, ExpectSummaryText(v, Member(path, f.key)));
+        });
+    std::optional<std::string> revision;
+    IfPresent(j, "revision",
+              [&](const Json& v) { revision = ExpectSummaryText(v, Member(path, "revision")); });
+
+    SummaryInfo* s = doc.Summary();
+    if (!s) throw JsonInputError(path, "the document holds no summary information");
+    for (auto& [set, value] : sets) (s->*set)(value);
+    if (revision && !(s->Section() && s->Section()->SetProperty(kPidRevision, *revision, kVtLpstr)))
+        throw JsonInputError(Member(path, "revision"), "cannot be stored");
+}
+
+}  // namespace
+
+void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree) {
+    ExpectObject(json, "");
+    CheckKeys(json, "", {"player", "base", "regions", "tree", "summary"}, {"version", "identifier"});
+    IfPresent(json, "player", [&](const Json& v) { ReadPlayer(v, "player", doc); });
+    IfPresent(json, "base", [&](const Json& v) { ReadBase(v, "base", doc); });
+    IfPresent(json, "regions", [&](const Json& v) { ReadRegions(v, "regions", doc); });
+    if (auto it = json.find("tree"); it != json.end())
+        ReadTree(*it, "tree", tree);
+    else if (tree.Empty())
+        BuildInitialTree(tree);
+    IfPresent(json, "summary", [&](const Json& v) { ReadSummary(v, "summary", doc); });
+}
+
+Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
+                    const std::string& identifier) {
+    Json j = Json::object();
+    j["version"] = doc.FileVersion();
+    j["identifier"] = ValidUtf8(identifier);
+    const PlayerAttributes& p = doc.Player();
+    j["player"] = Json{{"width", p.width}, {"height", p.height}, {"color", p.color}};
+    j["base"] = Json{{"local", ValidUtf8(doc.LocalBase())}, {"remote", ValidUtf8(doc.RemoteBase())}};
+
+    Json regions = Json::array();
+    for (const CSmilRegion& r : doc.Regions().All()) {
+        regions.push_back(Json{{"name", ValidUtf8(r.name)},
+                               {"fit", ValidUtf8(r.fit)},
+                               {"left", r.left},
+                               {"top", r.top},
+                               {"width", r.width},
+                               {"height", r.height},
+                               {"color", r.color},
+                               {"zIndex", r.zIndex}});
+    }
+    j["regions"] = std::move(regions);
+
+    Json nodes = Json::array();
+    if (!tree.Empty()) {
+        tree.ForEachInSubtree(tree.Root(), [&](NodeId id, uint32_t depth) {
+            nodes.push_back(Json{{"level", depth},
+                                 {"kind", static_cast<int32_t>(tree.Kind(id))},
+                                 {"label", ValidUtf8(tree.Label(id))},
+                                 {"data", tree.Data(id)}});
+        });
+    }
+    j["tree"] = std::move(nodes);
+
+    if (const SummaryInfo* s = doc.Summary()) {
+        j["summary"] = Json{{"title", ValidUtf8(s->GetTitle())},
+                            {"subject", ValidUtf8(s->GetSubject())},
+                            {"author", ValidUtf8(s->GetAuthor())},
+                            {"keywords", ValidUtf8(s->GetKeywords())},
+                            {"comments", ValidUtf8(s->GetComments())},
+                            {"template", ValidUtf8(s->GetTemplate())},
+                            {"lastAuthor", ValidUtf8(s->GetLastAuthor())},
+                            {"revision", ValidUtf8(s->GetRevision())},
+                            {"appName", ValidUtf8(s->GetAppName())},
+                            {"editTime", ValidUtf8(s->GetEditTimeText())},
+                            {"lastPrinted", ValidUtf8(s->GetLastPrintedText())},
+                            {"created", ValidUtf8(s->GetCreateTimeText())},
+                            {"lastSaved", ValidUtf8(s->GetLastSaveTimeText())},
+                            {"pageCount", ValidUtf8(s->GetPageCountText())},
+                            {"wordCount", ValidUtf8(s->GetWordCountText())},
+                            {"charCount", ValidUtf8(s->GetCharCountText())},
+                            {"security", ValidUtf8(s->GetSecurityText())}};
+    }
+    return j;
+}
+
+std::string ValidUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
+    const size_t n = in.size();
+    auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i < n && b[i] >= lo && b[i] <= hi;
+    };
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = b[i];
+        size_t len = 0;  // length of a well-formed sequence starting at i, 0 when none
+        if (c < 0x80) {
+            len = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = cont(i + 1) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            len = cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            len = cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+        }
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(in.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+}  // namespace kelvane::cli

@@ -1,0 +1,48 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "model/document.h"
+#include "model/presentation_tree.h"
+
+namespace kelvane::cli {
+
+// Keys keep the order in which they are written, so that a dump reads top to bottom.
+using Json = nlohmann::ordered_json;
+
+// A JSON value that cannot become part of a document. what() is "key: what is wrong", the
+// key written as a path such as "regions[1].width" (or "" for the top-level value).
+class JsonInputError : public std::runtime_error {
+public:
+    JsonInputError(const std::string& key, const std::string& what)
+        : std::runtime_error(key.empty() ? what : key + ": " + what), key_(key) {}
+    const std::string& Key() const { return key_; }
+
+private:
+    std::string key_;
+};
+
+// Fills a document and its tree from one JSON object. Every key is optional: a missing key
+// keeps the value the document already holds (for a new document, the new document's value);
+// a missing "tree" builds the initial tree. The tree list is placed exactly as a document file
+// places its node records, so whatever a file may hold the JSON may hold, and what a file
+// reader refuses is refused here. A value of the wrong type, outside its field's range, or
+// that the document file could not hold as given, throws JsonInputError naming its key;
+// nothing is cut or wrapped. On a throw the document and tree may be partly filled.
+void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree);
+
+// The document and its tree as a JSON object: the keys JsonToDocument reads, with "version"
+// (the file version) and "identifier" (the storage identifier) in front and the summary's
+// read-only fields (times and counts as texts, security) after its editable ones. Texts that
+// are not valid UTF-8 show U+FFFD in place of each invalid byte.
+Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
+                    const std::string& identifier);
+
+// The bytes with each byte that is not part of a well-formed UTF-8 sequence (overlong forms,
+// surrogates and values above U+10FFFF are not) replaced by U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
+}  // namespace kelvane::cli
