@@ -10,6 +10,32 @@ namespace kelvane {
 // The stream that holds the summary information in a document's root storage.
 inline const std::string kSummaryStreamName = std::string("\005SummaryInformation");
 
+// FMTID_SummaryInformation, F29F85E0-4FF9-1068-AB91-08002B27B3D9, in its stored byte order.
+inline constexpr FmtId kFmtIdSummaryInformation = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10,
+                                                   0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
+
+// Property IDs of the summary section.
+inline constexpr uint32_t kPidCodePage = 1;
+inline constexpr uint32_t kPidTitle = 2;
+inline constexpr uint32_t kPidSubject = 3;
+inline constexpr uint32_t kPidAuthor = 4;
+inline constexpr uint32_t kPidKeywords = 5;
+inline constexpr uint32_t kPidComments = 6;
+inline constexpr uint32_t kPidTemplate = 7;
+inline constexpr uint32_t kPidLastAuthor = 8;
+inline constexpr uint32_t kPidRevNumber = 9;
+inline constexpr uint32_t kPidEditTime = 10;
+inline constexpr uint32_t kPidLastPrinted = 11;
+inline constexpr uint32_t kPidCreateTime = 12;
+inline constexpr uint32_t kPidLastSaveTime = 13;
+inline constexpr uint32_t kPidPageCount = 14;
+inline constexpr uint32_t kPidWordCount = 15;
+inline constexpr uint32_t kPidCharCount = 16;
+inline constexpr uint32_t kPidAppName = 18;
+inline constexpr uint32_t kPidSecurity = 0x80000002u;
+// UTF-8, the encoding of every string value; stored as the 16-bit pattern 0xFDE9.
+inline constexpr uint16_t kSummaryCodePage = 65001;
+
 // Document summary information: a property set with one section under
 // FMTID_SummaryInformation, a getter and setter per field, and editing-time accounting.
 class SummaryInfo : public CPropSet {
@@ -54,10 +80,25 @@ public:
     bool WriteToStorage(Storage* storage);
     bool ReadFromStorage(const Storage* storage);
 
+    // The set's own read and section removal, keeping the summary section bound: after a
+    // read it is the stream's summary section (a new empty one when the stream has none).
+    bool ReadFrom(PropStream& s);
+    void RemoveAllSections();
+
+    // The summary section; nullptr only after RemoveAllSections, until the next setter.
     CPropSection* Section() { return section_; }
     const CPropSection* Section() const { return section_; }
 
 private:
+    CPropSection* BoundSection();
+    std::string GetText(uint32_t id) const;
+    std::string GetCountText(uint32_t id) const;
+    std::string GetDateText(uint32_t id) const;
+    void SetText(uint32_t id, const std::string& s);
+    void SetCount(uint32_t id, uint32_t n);
+    void SetFileTime(uint32_t id, uint64_t ft);
+    uint64_t TotalEditTime() const;
+
     CPropSection* section_ = nullptr;
     uint64_t editStart_ = 0;
 };
