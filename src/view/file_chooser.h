@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class QWidget;
 
@@ -34,6 +37,11 @@ public:
     virtual FileChooserResult Run(QWidget* parent, const FileChooserRequest& request) = 0;
 };
 
+// The "Description|patterns||" filter form as Qt name filters: "Description (*.a *.b)", one
+// per pair. A description that already ends in a parenthesised pattern list has it replaced
+// by the pair's patterns, so the patterns are shown once.
+QStringList ToQtNameFilters(const QString& filter);
+
 // The real one, over QFileDialog.
 class QtFileChooser : public FileChooser {
 public:
@@ -50,6 +58,11 @@ public:
                          const QString& filter, QWidget* parent = nullptr);
 
     void SetTitle(const QString& title) { title_ = title; }
+    // Checked once the user has chosen a path, before anything is remembered: when it returns
+    // false the run ends as if cancelled (the validator tells the user why).
+    void SetPathValidator(std::function<bool(const QString& path)> validator) {
+        validator_ = std::move(validator);
+    }
     void LoadRecentFolder(const std::string& key);
     // Returns true on OK.
     bool DoModal();
@@ -78,6 +91,7 @@ private:
     uint32_t filterIndex_ = 0;
     bool fallbackInUse_ = false;
     QString path_;
+    std::function<bool(const QString&)> validator_;
 };
 
 }  // namespace kelvane

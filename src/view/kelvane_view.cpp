@@ -1,0 +1,578 @@
+#include "view/kelvane_view.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QTimerEvent>
+
+#include "app/command_ids.h"
+#include "dialogs/document_commands.h"
+#include "dialogs/durations_dlg.h"
+#include "dialogs/region_dlg.h"
+#include "dialogs/script_output_dlg.h"
+#include "model/labels.h"
+#include "model/tree_archive.h"
+#include "model/tree_ops.h"
+#include "publish/local_publish.h"
+#include "script/script_options.h"
+#include "script/settings_store_iface.h"
+#include "view/clip_path_check.h"
+#include "view/file_chooser.h"
+#include "view/node_editors.h"
+#include "view/node_pictures.h"
+#include "view/presentation_model.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr int kLineHeight = 20;
+constexpr int kIndentation = 46;
+constexpr int kPlayerDialogDelayMs = 500;
+
+QString FromBytes(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string ToBytes(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Every line of the tree is 20 pixels high.
+class LineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(kLineHeight);
+        return s;
+    }
+};
+
+// Draws the tree's branch area as dotted lines joining each node to its parent and its
+// siblings, with a boxed plus or minus on nodes that have children, whatever the
+// application's style draws there.
+class TreeLinesStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorBranch) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QRect r = option->rect;
+        const int midX = r.left() + r.width() / 2;
+        const int midY = r.top() + r.height() / 2;
+        const QColor lineColor = option->palette.color(QPalette::Mid);
+
+        painter->save();
+        QPen pen(lineColor, 1, Qt::DotLine);
+        painter->setPen(pen);
+        if (option->state & State_Item) {
+            // The line from the parent's column over to the node.
+            painter->drawLine(midX, midY, r.right(), midY);
+            painter->drawLine(midX, r.top(), midX, midY);
+        }
+        if (option->state & State_Sibling) {
+            // A later sibling follows: the vertical line runs on through the row.
+            painter->drawLine(midX, (option->state & State_Item) ? midY : r.top(), midX,
+                              r.bottom());
+        }
+        if (option->state & State_Children) {
+            constexpr int half = 4;
+            const QRect box(midX - half, midY - half, 2 * half, 2 * half);
+            painter->setPen(QPen(lineColor.darker(130), 1));
+            painter->setBrush(option->palette.color(QPalette::Base));
+            painter->drawRect(box);
+            painter->setPen(QPen(option->palette.color(QPalette::Text), 1));
+            painter->drawLine(box.left() + 2, midY, box.right() - 2, midY);
+            if (!(option->state & State_Open))
+                painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
+        }
+        painter->restore();
+    }
+};
+
+bool PathsName(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    const QFileInfo fa(FromBytes(a));
+    const QFileInfo fb(FromBytes(b));
+    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+}  // namespace
+
+CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
+                           QWidget* parent)
+    : QTreeView(parent), doc_(doc), store_(store), chooser_(chooser),
+      model_(std::make_unique<PresentationModel>(tree_)) {
+    // The default durations: Image first, then Text.
+    imageDuration_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Image", 10000));
+    textDuration_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Text", 10000));
+    const ScriptOptions options = ScriptOptions::Load(store_);
+    verbose_ = options.Verbose != 0;
+    generateMetafile_ = options.GenRAM != 0;
+    indent_ = options.Indent;
+
+    auto* lines = new TreeLinesStyle(style()->name());
+    lines->setParent(this);
+    setStyle(lines);
+    setItemDelegate(new LineDelegate(this));
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(true);
+    setUniformRowHeights(true);
+    setIndentation(kIndentation);
+    setIconSize(QSize(NodePictures::kPictureWidth, NodePictures::kPictureHeight));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAnimated(false);
+    setModel(model_.get());
+
+    connect(model_.get(), &PresentationModel::nodeExpandedChanged, this,
+            &CKelvaneView::OnExpandedChangedInTree);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        const NodeId n = model_->NodeOf(i);
+        if (n != kNoNode && !syncingExpanded_) tree_.SetExpanded(n, true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        const NodeId n = model_->NodeOf(i);
+        if (n != kNoNode && !syncingExpanded_) tree_.SetExpanded(n, false);
+    });
+    // A node whose flag says expanded shows its children as soon as it has some (the Body
+    // of a new presentation receiving its first node).
+    connect(model_.get(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int, int) {
+                const NodeId p = model_->NodeOf(parent);
+                if (p != kNoNode && tree_.IsExpanded(p) && !isExpanded(parent)) {
+                    syncingExpanded_ = true;
+                    setExpanded(parent, true);
+                    syncingExpanded_ = false;
+                }
+            });
+    // When the selected node goes, the node that became current is selected in its place.
+    connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !selectionModel()->isSelected(current))
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+        emit commandStateChanged();
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit commandStateChanged(); });
+
+    doc_.SetListener(this);
+}
+
+CKelvaneView::~CKelvaneView() {
+    startTimer_.stop();
+    // The view goes before the document in some shutdown orders; leave no dangling listener.
+    doc_.SetListener(nullptr);
+    setModel(nullptr);
+}
+
+// --- Selection ------------------------------------------------------------------------------
+
+NodeId CKelvaneView::SelectedNode() const {
+    if (!selectionModel()) return kNoNode;
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    if (rows.isEmpty()) return kNoNode;
+    return model_->NodeOf(rows.first());
+}
+
+void CKelvaneView::SelectNode(NodeId node) {
+    const QModelIndex i = model_->IndexOf(node);
+    if (!i.isValid()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    scrollTo(i);
+}
+
+void CKelvaneView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    emit commandStateChanged();
+}
+
+// --- Availability ---------------------------------------------------------------------------
+
+bool CKelvaneView::IsCommandEnabled(int commandId) const {
+    const NodeId sel = SelectedNode();
+    const bool hasSel = sel != kNoNode && tree_.IsValid(sel);
+    const NodeKind kind = hasSel ? tree_.Kind(sel) : NodeKind::Script;
+    switch (commandId) {
+    case ID_EDIT_DELETE:
+        return hasSel && (IsClip(kind) || IsContainer(kind) || kind == NodeKind::Region);
+    case ID_INSERT_REGION:
+        return hasSel && (kind == NodeKind::Header || kind == NodeKind::RootLayout ||
+                          kind == NodeKind::Region);
+    case ID_INSERT_SEQUENCE:
+    case ID_INSERT_PARALLEL: return hasSel && AcceptsBodyInsert(tree_, sel);
+    case ID_INSERT_ANCHOR:
+        return hasSel && AcceptsBodyInsert(tree_, sel) && !IsInsideAnchor(tree_, sel);
+    case ID_INSERT_REALTEXT:
+    case ID_INSERT_REALPIX:
+    case ID_INSERT_VIDEO:
+    case ID_INSERT_AUDIO:
+    case ID_INSERT_FLASH:
+    case ID_INSERT_IMAGE:
+    case ID_INSERT_TEXT:
+        return hasSel && CanInsertMedia(tree_, sel, doc_.Regions().GetRegionCount());
+    case ID_PUBLISH_LOCALLY:
+    case ID_PUBLISH_REMOTELY: {
+        if (doc_.GetPathName().empty()) return false;
+        const NodeId body = GetBodyNode(tree_);
+        return body != kNoNode && tree_.HasChildren(body);
+    }
+    default: return true;
+    }
+}
+
+bool CKelvaneView::IsViewCommand(int commandId) {
+    switch (commandId) {
+    case ID_INSERT_REALTEXT:
+    case ID_INSERT_REALPIX:
+    case ID_INSERT_VIDEO:
+    case ID_INSERT_AUDIO:
+    case ID_INSERT_SEQUENCE:
+    case ID_INSERT_PARALLEL:
+    case ID_EDIT_DELETE:
+    case ID_INSERT_IMAGE:
+    case ID_INSERT_TEXT:
+    case ID_INSERT_REGION:
+    case ID_EDIT_NODE:
+    case ID_INSERT_FLASH:
+    case ID_SETTINGS_PLAYER:
+    case ID_SETTINGS_BASE_ADDRESS:
+    case ID_SETTINGS_DURATIONS:
+    case ID_INSERT_ANCHOR:
+    case ID_VIEW_EXPAND_ALL:
+    case ID_PUBLISH_LOCALLY:
+    case ID_FILE_PROPERTIES:
+    case ID_SETTINGS_SCRIPT: return true;
+    default: return false;
+    }
+}
+
+bool CKelvaneView::OnCommand(int commandId) {
+    if (!IsViewCommand(commandId)) return false;
+    if (!IsCommandEnabled(commandId)) return true;
+    auto media = [this](NodeKind kind) {
+        if (const MediaClipRow* row = FindMediaClipRow(kind)) InsertMediaClip(*row);
+    };
+    switch (commandId) {
+    case ID_INSERT_SEQUENCE: InsertContainer(NodeKind::Sequence); break;
+    case ID_INSERT_PARALLEL: InsertContainer(NodeKind::Parallel); break;
+    case ID_INSERT_ANCHOR: InsertContainer(NodeKind::Anchor); break;
+    case ID_INSERT_REGION: InsertRegion(); break;
+    case ID_INSERT_REALTEXT: media(NodeKind::RealText); break;
+    case ID_INSERT_REALPIX: media(NodeKind::RealPix); break;
+    case ID_INSERT_VIDEO: media(NodeKind::RealMedia); break;
+    case ID_INSERT_AUDIO: media(NodeKind::RealAudio); break;
+    case ID_INSERT_FLASH: media(NodeKind::Flash); break;
+    case ID_INSERT_IMAGE: media(NodeKind::Image); break;
+    case ID_INSERT_TEXT: media(NodeKind::Text); break;
+    case ID_EDIT_DELETE: DeleteSelectedNode(); break;
+    case ID_VIEW_EXPAND_ALL: ExpandAll(); break;
+    case ID_EDIT_NODE: EditSelected(); break;
+    case ID_PUBLISH_LOCALLY: PublishLocally(); break;
+    case ID_SETTINGS_SCRIPT: EditScriptOptions(); break;
+    case ID_SETTINGS_DURATIONS: EditDurations(); break;
+    case ID_SETTINGS_PLAYER:
+        EditPlayerAttributes(window(), doc_, store_);
+        emit commandStateChanged();
+        break;
+    case ID_SETTINGS_BASE_ADDRESS:
+        EditBaseAddresses(window(), doc_);
+        emit commandStateChanged();
+        break;
+    case ID_FILE_PROPERTIES:
+        EditDocumentProperties(window(), doc_);
+        emit commandStateChanged();
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+// --- Start-up and the document's hints ------------------------------------------------------
+
+void CKelvaneView::OnInitialUpdate() {
+    if (holdsPresentation_) return;
+    BuildNewPresentation();
+    startTimer_.start(kPlayerDialogDelayMs, this);
+    holdsPresentation_ = true;
+}
+
+void CKelvaneView::BuildNewPresentation() {
+    if (!tree_.Empty()) tree_.Clear();
+    const NodeId rootLayout = BuildInitialTree(tree_);
+    SyncExpandedFromTree();
+    SelectNode(rootLayout);
+}
+
+void CKelvaneView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == startTimer_.timerId()) {
+        startTimer_.stop();
+        EditPlayerAttributes(window(), doc_, store_);
+        emit commandStateChanged();
+        return;
+    }
+    QTreeView::timerEvent(event);
+}
+
+void CKelvaneView::OnDocumentUpdate(int hint, const HintObject& object) {
+    switch (hint) {
+    case HintClearTree:
+        model_->BeginBulkChange();
+        tree_.Clear();
+        model_->EndBulkChange();
+        holdsPresentation_ = false;
+        emit commandStateChanged();
+        break;
+    case HintLoadTree: {
+        if (!object.in) return;
+        // The tree is rebuilt as one model reset; a failed load still ends the reset, and the
+        // document then starts a new presentation.
+        struct BulkScope {
+            PresentationModel& m;
+            explicit BulkScope(PresentationModel& model) : m(model) { m.BeginBulkChange(); }
+            ~BulkScope() { m.EndBulkChange(); }
+        };
+        {
+            BulkScope bulk(*model_);
+            holdsPresentation_ = false;
+            tree_.Clear();
+            LoadTreeRecords(tree_, *object.in, object.fileVersion);
+        }
+        holdsPresentation_ = true;
+        SyncExpandedFromTree();
+        viewport()->update();
+        emit commandStateChanged();
+        break;
+    }
+    case HintSaveTree:
+        if (object.out) SaveTreeRecords(tree_, *object.out);
+        viewport()->update();
+        break;
+    case HintRebase: {
+        const std::string oldBase = object.oldLocalBase ? *object.oldLocalBase : std::string();
+        const std::string newBase = object.newLocalBase ? *object.newLocalBase : doc_.LocalBase();
+        RebaseLocations(tree_, oldBase, newBase);
+        break;
+    }
+    default: break;
+    }
+}
+
+// --- Expanded state -------------------------------------------------------------------------
+
+void CKelvaneView::OnExpandedChangedInTree(const QModelIndex& index, bool expanded) {
+    if (syncingExpanded_ || isExpanded(index) == expanded) return;
+    syncingExpanded_ = true;
+    setExpanded(index, expanded);
+    syncingExpanded_ = false;
+}
+
+void CKelvaneView::SyncExpandedFromTree() {
+    if (tree_.Empty()) return;
+    // Everything expanded (after a load or Expand All) is one pass of the view; otherwise the
+    // expanded nodes are taken one by one.
+    bool all = true;
+    std::vector<NodeId> expanded;
+    tree_.ForEachInSubtree(tree_.Root(), [&](NodeId n, uint32_t) {
+        if (!tree_.HasChildren(n) && !tree_.IsExpanded(n)) return;
+        if (tree_.IsExpanded(n))
+            expanded.push_back(n);
+        else
+            all = false;
+    });
+    syncingExpanded_ = true;
+    if (all) {
+        expandAll();
+        // The view records no expansion for childless nodes; those whose flag is set still
+        // show their first child when it comes (see the rowsInserted connection).
+    } else {
+        collapseAll();
+        for (NodeId n : expanded) setExpanded(model_->IndexOf(n), true);
+    }
+    syncingExpanded_ = false;
+}
+
+void CKelvaneView::ExpandAll() {
+    if (tree_.Empty()) return;
+    syncingExpanded_ = true;
+    ExpandFrom(tree_, tree_.Root());
+    expandAll();
+    syncingExpanded_ = false;
+}
+
+// --- Editing commands -----------------------------------------------------------------------
+
+void CKelvaneView::MarkModified() {
+    doc_.SetModifiedFlag(true);
+    emit commandStateChanged();
+}
+
+void CKelvaneView::InsertContainer(NodeKind kind) {
+    if (!IsContainer(kind)) return;
+    const NodeId sel = SelectedNode();
+    if (sel == kNoNode) return;
+    const NodeId added = PlaceNewNode(tree_, sel, PresentationNode{kind, 0, FixedLabel(kind)});
+    if (added == kNoNode) return;
+    MarkModified();
+    viewport()->update();
+}
+
+void CKelvaneView::InsertRegion() {
+    if (doc_.Player().width == 0) {
+        if (!EditPlayerAttributes(window(), doc_, store_)) return;
+        emit commandStateChanged();
+    }
+    const PlayerAttributes player = doc_.Player();
+    CRegionDlg dlg(window());
+    dlg.SetRegion(CSmilRegion("", "", 0, 0, player.width / 2, player.height / 2, kNoColor, -1));
+    dlg.SetPlayerSize(player.width, player.height);
+    dlg.SetFallbackColor(player.color);
+    dlg.SetRegionNameList(doc_.Regions().GetRegionNameList());
+    dlg.SetEntryName("");
+    if (dlg.exec() != QDialog::Accepted) return;
+
+    const NodeId sel = SelectedNode();
+    if (sel == kNoNode || !tree_.IsValid(sel)) return;
+    const CSmilRegion region = dlg.Region();
+    PresentationNode node{NodeKind::Region, 0, MakeRegionLabel(region.name, region.fit)};
+    NodeId added = kNoNode;
+    switch (tree_.Kind(sel)) {
+    case NodeKind::Header: added = tree_.AppendChild(sel, std::move(node)); break;
+    case NodeKind::RootLayout:
+    case NodeKind::Region: added = tree_.InsertAfter(sel, std::move(node)); break;
+    default: return;
+    }
+    if (added == kNoNode) return;
+    doc_.Regions().AddRegion(region);
+    MarkModified();
+}
+
+void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
+    CRecentFolderFileDlg dlg(chooser_, store_, true, QString::fromLatin1(row.defaultExtension),
+                             QString(), QString::fromLatin1(row.filter), window());
+    dlg.LoadRecentFolder(row.settingsKey);
+    dlg.SetTitle(QString::fromLatin1(row.chooserTitle));
+    dlg.SetPathValidator([this](const QString& path) {
+        return AcceptClipPath(window(), path, doc_.LocalBase());
+    });
+    if (!dlg.DoModal()) return;
+    dlg.SaveRecentFolder(row.settingsKey);
+
+    const NodeId sel = SelectedNode();
+    if (sel == kNoNode || !tree_.IsValid(sel)) return;
+    const bool afterClip = IsClip(tree_.Kind(sel));
+    std::string location = StripLocalBase(ToBytes(dlg.GetPathName()), doc_.LocalBase());
+    PresentationNode node{row.kind, InitialClipData(row, textDuration_, imageDuration_),
+                          MakeClipLabel({}, location)};
+    const NodeId added = PlaceNewNode(tree_, sel, std::move(node));
+    if (added == kNoNode) return;
+    if (afterClip) SelectNode(added);
+    MarkModified();
+    viewport()->update();
+}
+
+void CKelvaneView::DeleteSelectedNode() {
+    const NodeId sel = SelectedNode();
+    if (sel == kNoNode || !tree_.IsValid(sel)) return;
+    const NodeKind kind = tree_.Kind(sel);
+    if (kind == NodeKind::Region) {
+        const int index = doc_.Regions().FindRegion(GetRegionNodeName(tree_.Label(sel)));
+        if (index < 0) return;
+        doc_.Regions().RemoveRegionAt(static_cast<size_t>(index));
+        tree_.Remove(sel);
+    } else if (IsClip(kind) || IsContainer(kind)) {
+        tree_.Remove(sel);
+    } else {
+        // The fixed nodes are never deleted.
+        return;
+    }
+    MarkModified();
+}
+
+void CKelvaneView::EditSelected() {
+    const NodeId sel = SelectedNode();
+    if (sel == kNoNode) return;
+    EditSelectedNode(window(), tree_, sel, doc_, store_, chooser_);
+    emit commandStateChanged();
+}
+
+void CKelvaneView::EditScriptOptions() {
+    CScriptOutputDlg dlg(store_, window());
+    if (dlg.exec() != QDialog::Accepted) return;
+    const ScriptOptions& o = dlg.Options();
+    indent_ = o.Indent;
+    verbose_ = o.Verbose != 0;
+    generateMetafile_ = o.GenRAM != 0;
+}
+
+void CKelvaneView::EditDurations() {
+    CDurationsDlg dlg(store_, window());
+    dlg.SetTextDuration(textDuration_);
+    dlg.SetImageDuration(imageDuration_);
+    if (dlg.exec() != QDialog::Accepted) return;
+    textDuration_ = dlg.TextDuration();
+    imageDuration_ = dlg.ImageDuration();
+}
+
+void CKelvaneView::PublishLocally() {
+    if (!IsCommandEnabled(ID_PUBLISH_LOCALLY)) return;
+    CRecentFolderFileDlg dlg(chooser_, store_, true, QStringLiteral("smi"),
+                             FromBytes(ProposedScriptName(doc_.GetTitle())),
+                             QStringLiteral("SMIL File (*.smi)|*.smi||"), window());
+    dlg.SetTitle(QStringLiteral("Save SMIL Script"));
+    dlg.LoadRecentFolder("SaveSMI");
+    // The script must not replace the document it is made from.
+    dlg.SetPathValidator([this](const QString& path) {
+        if (!PathsName(ToBytes(path), doc_.GetPathName())) return true;
+        QMessageBox::critical(window(), QString::fromLatin1(kAppTitle),
+                              tr("The file \"%1\" is the presentation being published. Please "
+                                 "choose another name for the script.")
+                                  .arg(QDir::toNativeSeparators(path)));
+        return false;
+    });
+    if (!dlg.DoModal()) return;
+    dlg.SaveRecentFolder("SaveSMI");
+
+    const std::string path = ToBytes(dlg.GetPathName());
+    const ScriptInputs inputs = ScriptInputs::FromDocument(doc_, indent_, verbose_);
+    const LocalPublishResult result =
+        kelvane::PublishLocally(tree_, inputs, path, generateMetafile_);
+    if (!result.ok)
+        QMessageBox::critical(window(), QString::fromLatin1(kAppTitle), FromBytes(result.error));
+}
+
+// --- Keyboard and mouse ---------------------------------------------------------------------
+
+void CKelvaneView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        OnCommand(ID_EDIT_NODE);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CKelvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const bool onNode = indexAt(event->position().toPoint()).isValid();
+    // The tree's own handling (expanding or collapsing the node) stays in place.
+    QTreeView::mouseDoubleClickEvent(event);
+    if (onNode && event->button() == Qt::LeftButton) OnCommand(ID_EDIT_NODE);
+}
+
+}  // namespace kelvane
