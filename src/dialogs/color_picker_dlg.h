@@ -23,7 +23,7 @@ public:
     ColorValue Color() const { return color_; }
 
     int exec() override;
-    void accept() override;
+    void done(int result) override;
 
 private:
     ColorValue color_ = 0;

@@ -1,10 +1,12 @@
 #pragma once
 #include <QDialogButtonBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
 class QAbstractButton;
+class QTimer;
 class QWidget;
 
 namespace kelvane::test {
@@ -25,6 +27,26 @@ std::shared_ptr<ModalAnswer> AnswerNextModal(std::function<void(QWidget* modal)>
 
 // Waits (spinning the event loop) until the answer ran or timed out.
 bool WaitAnswered(const std::shared_ptr<ModalAnswer>& a, int timeoutMs = 5000);
+
+// While it lives, any modal widget that opens (other than those open at its construction)
+// is counted, its text noted and rejected, so a test that expects no question does not hang
+// when one appears anyway.
+class ModalGuard {
+public:
+    ModalGuard();
+    ~ModalGuard();
+    ModalGuard(const ModalGuard&) = delete;
+    ModalGuard& operator=(const ModalGuard&) = delete;
+    int Count() const { return count_; }
+    // The texts of the message boxes (window titles of other dialogs) that were rejected.
+    const QStringList& Seen() const { return seen_; }
+
+private:
+    QTimer* timer_ = nullptr;
+    QWidget* before_ = nullptr;
+    int count_ = 0;
+    QStringList seen_;
+};
 
 // The button of `w` whose text, without "&" mnemonics, equals `text`; nullptr when none.
 QAbstractButton* FindButton(QWidget* w, const QString& text);
