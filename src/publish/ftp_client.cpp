@@ -1,0 +1,256 @@
+#include "publish/ftp_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace kelvane {
+
+namespace {
+
+bool HoldsLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
+                          s.back() == '\n'))
+        s.pop_back();
+    return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char a = s[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+        if (a != prefix[i]) return false;
+    }
+    return true;
+}
+
+void GlobalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+int ProgressCallback(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* cancel = static_cast<const std::atomic<bool>*>(clientp);
+    return cancel && cancel->load() ? 1 : 0;
+}
+
+// Keeps the last reply line of the server.
+size_t ReplyCallback(char* data, size_t size, size_t n, void* userdata) {
+    auto* last = static_cast<std::string*>(userdata);
+    size_t len = size * n;
+    if (len >= 4 && data[0] >= '1' && data[0] <= '5') last->assign(data, len);
+    return len;
+}
+
+}  // namespace
+
+bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& error) {
+    FtpServerAddress a;
+    std::string_view s = field;
+    if (StartsWithNoCase(s, "ftps://")) {
+        a.tls = true;
+        s.remove_prefix(7);
+    } else if (StartsWithNoCase(s, "ftp://")) {
+        s.remove_prefix(6);
+    }
+    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    if (s.find('/') != std::string_view::npos) {
+        error = "The server \"" + std::string(field) + "\" must be a host name, optionally with a port.";
+        return false;
+    }
+    std::string_view host = s;
+    // host:port, or [v6]:port; a bare IPv6 address has several colons and no port.
+    if (!s.empty() && s.front() == '[') {
+        size_t close = s.find(']');
+        if (close == std::string_view::npos) {
+            error = "The server \"" + std::string(field) + "\" is not a valid address.";
+            return false;
+        }
+        host = s.substr(0, close + 1);
+        std::string_view rest = s.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') {
+                error = "The server \"" + std::string(field) + "\" is not a valid address.";
+                return false;
+            }
+            s = rest;
+        } else {
+            s = {};
+        }
+    } else if (size_t colon = s.rfind(':');
+               colon != std::string_view::npos && s.find(':') == colon) {
+        host = s.substr(0, colon);
+        s = s.substr(colon);
+    } else {
+        s = {};
+    }
+    if (!s.empty()) {
+        std::string_view digits = s.substr(1);
+        long port = 0;
+        if (digits.empty() || digits.size() > 5) port = -1;
+        for (char c : digits) {
+            if (c < '0' || c > '9') {
+                port = -1;
+                break;
+            }
+            port = port * 10 + (c - '0');
+        }
+        if (port < 1 || port > 65535) {
+            error = "The port in \"" + std::string(field) + "\" must be a number from 1 to 65535.";
+            return false;
+        }
+        a.port = static_cast<int>(port);
+    }
+    if (host.empty()) {
+        error = "No FTP server was given.";
+        return false;
+    }
+    a.host = std::string(host);
+    out = std::move(a);
+    return true;
+}
+
+std::string FtpErrorMessage(const FtpResult& result) {
+    std::string text = TrimRight(result.errorText);
+    if (text.empty()) text = "Unknown File Transfer Protocol error";
+    return "FTP Error:\n" + text;
+}
+
+FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cancel) {
+    FtpResult r;
+    struct Field {
+        const std::string& value;
+        const char* name;
+    } fields[] = {{req.server, "server"},
+                  {req.directory, "directory"},
+                  {req.user, "user name"},
+                  {req.password, "password"}};
+    for (const Field& f : fields) {
+        if (HoldsLineBreakOrNul(f.value)) {
+            r.errorText = std::string("The ") + f.name +
+                          " must not contain a line break or a NUL character.";
+            return r;
+        }
+    }
+    if (HoldsLineBreakOrNul(req.remoteName) || req.remoteName.find('/') != std::string::npos) {
+        r.errorText = "The remote file name \"" + req.remoteName + "\" is not valid.";
+        return r;
+    }
+    FtpServerAddress addr;
+    if (!ParseFtpServer(req.server, addr, r.errorText)) return r;
+
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(req.localFile.c_str(), "rb"));
+    if (!file) {
+        r.errorText = "Cannot open the file \"" + req.localFile + "\" for the upload.";
+        return r;
+    }
+    std::fseek(file.get(), 0, SEEK_END);
+    long size = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+
+    GlobalInitOnce();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) {
+        r.errorText = "The FTP client could not be started.";
+        return r;
+    }
+    CURL* c = curl.get();
+    char errbuf[CURL_ERROR_SIZE] = {0};
+
+    // The file name is percent-encoded so that it stays one path segment.
+    std::unique_ptr<char, decltype(&curl_free)> escaped(
+        curl_easy_escape(c, req.remoteName.c_str(), static_cast<int>(req.remoteName.size())),
+        &curl_free);
+    std::string url = "ftp://" + addr.host + ":" + std::to_string(addr.port) + "/" +
+                      (escaped ? escaped.get() : req.remoteName);
+
+    std::unique_ptr<curl_slist, SlistDeleter> quote;
+    if (!req.directory.empty()) {
+        std::string cwd = "CWD " + req.directory;
+        quote.reset(curl_slist_append(nullptr, cwd.c_str()));
+    }
+
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_USERNAME, req.user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, req.password.c_str());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READDATA, file.get());
+    if (size >= 0) curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary
+    if (!addr.tls) {
+        // Plain FTP uploads in active mode, as the publishing command always has. The TLS
+        // data connection of an active-mode transfer does not work with the libcurl of this
+        // platform (the server's handshake on the accepted connection fails), so FTPS
+        // transfers use passive mode.
+        curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(c, CURLOPT_FTP_USE_EPRT, 0L);
+    }
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, req.connectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, req.connectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, req.connectTimeoutSeconds * 1000L);
+    // A stalled transfer counts as failed after the same time without progress.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, req.connectTimeoutSeconds);
+    if (quote) curl_easy_setopt(c, CURLOPT_QUOTE, quote.get());
+    std::string lastReply;
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &ReplyCallback);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &lastReply);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    if (addr.tls) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (const char* ca = std::getenv("KELVANE_FTP_CA_FILE"); ca && *ca)
+            curl_easy_setopt(c, CURLOPT_CAINFO, ca);
+    }
+
+    CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_OK) {
+        r.ok = true;
+        return r;
+    }
+    if (rc == CURLE_ABORTED_BY_CALLBACK && cancel && cancel->load()) {
+        r.cancelled = true;
+        r.errorText = "The upload was cancelled.";
+        return r;
+    }
+    // libcurl 7.88 may leave a harmless address-lookup note in the error buffer before the
+    // real failure; the result code's own text is used then.
+    std::string text = errbuf;
+    if (text.empty() || text.find("inet_ntop()") != std::string::npos) text = curl_easy_strerror(rc);
+    text = TrimRight(text);
+    // The server's own words make the failure clear: "550 No such file or directory."
+    lastReply = TrimRight(lastReply);
+    if (!lastReply.empty() && (lastReply[0] == '4' || lastReply[0] == '5') &&
+        text.find(lastReply) == std::string::npos)
+        text += " (" + lastReply + ")";
+    r.errorText = text;
+    return r;
+}
+
+}  // namespace kelvane
