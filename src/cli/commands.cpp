@@ -42,24 +42,27 @@ std::string OneLine(std::string_view text) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n' || c == '\r') {
-            while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
-            while (i < text.size() && (text[i] == '\n' || text[i] == '\r' || text[i] == ' ' ||
-                                       text[i] == '\t'))
+            while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
+                out.pop_back();
+            while (i < text.size() &&
+                   (text[i] == '\n' || text[i] == '\r' || text[i] == ' ' || text[i] == '\t'))
                 ++i;
-            if (!out.empty() && i < text.size()) out += ' ';
+            if (!out.empty() && i < text.size())
+                out += ' ';
             continue;
         }
         out += c;
         ++i;
     }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
+        out.pop_back();
     return out;
 }
 
 // The document's messages: warnings go to standard error as they come; a failed load or save
 // is kept for the command to report as its one failure line.
 class CliMessages : public DocumentMessages {
-public:
+  public:
     CliMessages(std::ostream& err, std::string shownPath)
         : err_(err), shown_(std::move(shownPath)) {}
     void Warning(const std::string& text) override {
@@ -74,7 +77,7 @@ public:
     void SetShownPath(std::string p) { shown_ = std::move(p); }
     const std::string& FailureLine() const { return failure_; }
 
-private:
+  private:
     std::ostream& err_;
     std::string shown_;
     std::string failure_;
@@ -97,7 +100,8 @@ struct LoadedDocument {
 std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(path), ec);
-    if (ec) return path;
+    if (ec)
+        return path;
     return p.lexically_normal().string();
 }
 
@@ -109,12 +113,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 std::string ReadWholeFile(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw Failure{path + ": cannot read the file: it is a folder"};
+    if (fs::is_directory(path, ec))
+        throw Failure{path + ": cannot read the file: it is a folder"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure{path + ": cannot read the file: " + std::strerror(errno)};
+    if (!in)
+        throw Failure{path + ": cannot read the file: " + std::strerror(errno)};
     std::ostringstream ss;
     ss << in.rdbuf();
-    if (in.bad()) throw Failure{path + ": cannot read the file"};
+    if (in.bad())
+        throw Failure{path + ": cannot read the file"};
     return ss.str();
 }
 
@@ -122,7 +129,8 @@ std::string ReadWholeFile(const std::string& path) {
 std::string WithoutExceptionTag(const std::string& what) {
     if (!what.empty() && what[0] == '[') {
         size_t p = what.find("] ");
-        if (p != std::string::npos) return what.substr(p + 2);
+        if (p != std::string::npos)
+            return what.substr(p + 2);
     }
     return what;
 }
@@ -132,9 +140,11 @@ std::string WithoutExceptionTag(const std::string& what) {
 std::string ReadStorageIdentifier(const std::string& path) {
     CompoundFileStorage storage;
     std::string error;
-    if (!storage.LoadFromFile(path, error)) return {};
+    if (!storage.LoadFromFile(path, error))
+        return {};
     const std::string* stream = storage.FindStream(kDocumentStreamName);
-    if (!stream) return {};
+    if (!stream)
+        return {};
     try {
         ArchiveReader ar(*stream);
         ar.ReadU32();
@@ -153,14 +163,16 @@ void OpenDocument(LoadedDocument& d, const std::string& shownPath, const std::st
 
 Failure UsageError(const std::string& command, const std::string& what) {
     std::string prefix = kProgram;
-    if (!command.empty()) prefix += " " + command;
+    if (!command.empty())
+        prefix += " " + command;
     return Failure{prefix + ": " + what + " (see " + kProgram + " --help)"};
 }
 
 // --- build --------------------------------------------------------------------------------
 
 int Build(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
-    if (args.size() != 3) throw UsageError("build", "expected IN.json OUT.sms");
+    if (args.size() != 3)
+        throw UsageError("build", "expected IN.json OUT.sms");
     const std::string& inPath = args[1];
     const std::string& outPath = args[2];
 
@@ -192,7 +204,8 @@ int Build(const std::vector<std::string>& args, std::ostream&, std::ostream& err
 // --- dump ---------------------------------------------------------------------------------
 
 int Dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 2) throw UsageError("dump", "expected IN.sms");
+    if (args.size() != 2)
+        throw UsageError("dump", "expected IN.sms");
     const std::string& inPath = args[1];
     const std::string absPath = AbsolutePath(inPath);
 
@@ -202,7 +215,8 @@ int Dump(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     // The texts are already valid UTF-8; replace only guards the dump against a slip.
     out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     out.flush();
-    if (!out) throw Failure{std::string(kProgram) + ": cannot write to standard output"};
+    if (!out)
+        throw Failure{std::string(kProgram) + ": cannot write to standard output"};
     return 0;
 }
 
@@ -258,16 +272,20 @@ PublishOptions ParsePublishOptions(const std::vector<std::string>& args) {
             }
         }
         auto value = [&]() -> std::string {
-            if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw UsageError("publish", name + " needs a value");
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= args.size())
+                throw UsageError("publish", name + " needs a value");
             return args[++i];
         };
         auto noValue = [&] {
-            if (inlineValue) throw UsageError("publish", name + " takes no value");
+            if (inlineValue)
+                throw UsageError("publish", name + " takes no value");
         };
         if (name == "-o" || name == "--output") {
             o.output = value();
-            if (o.output->empty()) throw UsageError("publish", name + " needs a file name");
+            if (o.output->empty())
+                throw UsageError("publish", name + " needs a file name");
         } else if (name == "--target") {
             o.target = value();
         } else if (name == "--indent") {
@@ -329,11 +347,13 @@ int Publish(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if (SameFile(*o.output, absPath))
             throw Failure{*o.output + ": is the document being published; it is not overwritten"};
         std::string error;
-        if (!WriteScriptFile(*o.output, script.text, error)) throw Failure{OneLine(error)};
+        if (!WriteScriptFile(*o.output, script.text, error))
+            throw Failure{OneLine(error)};
     } else {
         out << ToTextMode(script.text);
         out.flush();
-        if (!out) throw Failure{std::string(kProgram) + ": cannot write the script to standard output"};
+        if (!out)
+            throw Failure{std::string(kProgram) + ": cannot write the script to standard output"};
     }
 
     if (genRam) {
@@ -344,12 +364,13 @@ int Publish(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         std::string error;
         const bool ok = o.remote ? WriteRemoteMetafile(*settings, absPath, "", error)
                                  : WriteLocalMetafile(absPath, error);
-        if (!ok) throw Failure{OneLine(error)};
+        if (!ok)
+            throw Failure{OneLine(error)};
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 std::string UsageText() {
     return "Usage:\n"
@@ -367,16 +388,20 @@ std::string UsageText() {
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                SettingsStore* settings) {
     try {
-        if (args.empty()) throw UsageError("", "no command given");
+        if (args.empty())
+            throw UsageError("", "no command given");
         const std::string& command = args[0];
         if (command == "--help" || command == "-h" || command == "help") {
             out << UsageText();
             out.flush();
             return out ? 0 : 1;
         }
-        if (command == "build") return Build(args, out, err);
-        if (command == "dump") return Dump(args, out, err);
-        if (command == "publish") return Publish(args, out, err, settings);
+        if (command == "build")
+            return Build(args, out, err);
+        if (command == "dump")
+            return Dump(args, out, err);
+        if (command == "publish")
+            return Publish(args, out, err, settings);
         throw UsageError("", "unknown command '" + command + "'");
     } catch (const Failure& f) {
         err << f.line << "\n";
@@ -387,4 +412,4 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 1;
 }
 
-}  // namespace kelvane::cli
+} // namespace kelvane::cli

@@ -22,4 +22,4 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 // The usage text printed by --help.
 std::string UsageText();
 
-}  // namespace kelvane::cli
+} // namespace kelvane::cli

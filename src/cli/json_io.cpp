@@ -33,7 +33,8 @@ std::string Element(const std::string& path, size_t index) {
 // A short, one-line rendering of a JSON value for messages.
 std::string Shown(const Json& v) {
     std::string s = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
+    if (s.size() > 60)
+        s = s.substr(0, 57) + "...";
     return s;
 }
 
@@ -63,28 +64,33 @@ void CheckKeys(const Json& obj, const std::string& path,
                std::initializer_list<std::string_view> readOnly = {}) {
     for (const auto& item : obj.items()) {
         const std::string& k = item.key();
-        if (std::find(known.begin(), known.end(), k) != known.end()) continue;
-        if (std::find(readOnly.begin(), readOnly.end(), k) != readOnly.end()) continue;
+        if (std::find(known.begin(), known.end(), k) != known.end())
+            continue;
+        if (std::find(readOnly.begin(), readOnly.end(), k) != readOnly.end())
+            continue;
         throw JsonInputError(Member(path, k), "unknown key");
     }
 }
 
 int64_t ExpectInteger(const Json& v, const std::string& path, int64_t lo, int64_t hi) {
     auto outOfRange = [&] {
-        return JsonInputError(path, Shown(v) + " is out of range (" + std::to_string(lo) +
-                                        " to " + std::to_string(hi) + ")");
+        return JsonInputError(path, Shown(v) + " is out of range (" + std::to_string(lo) + " to " +
+                                        std::to_string(hi) + ")");
     };
     if (v.is_number_unsigned()) {
         const uint64_t u = v.get<uint64_t>();
-        if (u > static_cast<uint64_t>(hi)) throw outOfRange();
+        if (u > static_cast<uint64_t>(hi))
+            throw outOfRange();
         return static_cast<int64_t>(u);
     }
     if (v.is_number_integer()) {
         const int64_t i = v.get<int64_t>();
-        if (i < lo || i > hi) throw outOfRange();
+        if (i < lo || i > hi)
+            throw outOfRange();
         return i;
     }
-    if (v.is_number_float()) throw JsonInputError(path, "expected an integer, got " + Shown(v));
+    if (v.is_number_float())
+        throw JsonInputError(path, "expected an integer, got " + Shown(v));
     throw JsonInputError(path, "expected an integer, got " + Article(v.type_name()) + " " +
                                    v.type_name());
 }
@@ -113,10 +119,10 @@ std::string ExpectSummaryText(const Json& v, const std::string& path) {
     return s;
 }
 
-template <typename F>
-void IfPresent(const Json& obj, std::string_view key, F&& f) {
+template <typename F> void IfPresent(const Json& obj, std::string_view key, F&& f) {
     auto it = obj.find(key);
-    if (it != obj.end()) f(*it);
+    if (it != obj.end())
+        f(*it);
 }
 
 void ReadPlayer(const Json& j, const std::string& path, CKelvaneDoc& doc) {
@@ -158,9 +164,11 @@ void ReadRegions(const Json& j, const std::string& path, CKelvaneDoc& doc) {
     ExpectArray(j, path);
     std::vector<CSmilRegion> regions;
     regions.reserve(j.size());
-    for (size_t i = 0; i < j.size(); ++i) regions.push_back(ReadRegion(j[i], Element(path, i)));
+    for (size_t i = 0; i < j.size(); ++i)
+        regions.push_back(ReadRegion(j[i], Element(path, i)));
     doc.Regions().RemoveAllRegions();
-    for (auto& r : regions) doc.Regions().AddRegion(std::move(r));
+    for (auto& r : regions)
+        doc.Regions().AddRegion(std::move(r));
 }
 
 struct JsonNode {
@@ -213,11 +221,12 @@ void ReadTree(const Json& j, const std::string& path, PresentationTree& tree) {
         throw JsonInputError(path, "too many nodes");
     std::vector<JsonNode> nodes;
     nodes.reserve(j.size());
-    for (size_t i = 0; i < j.size(); ++i) nodes.push_back(ReadNode(j[i], Element(path, i)));
+    for (size_t i = 0; i < j.size(); ++i)
+        nodes.push_back(ReadNode(j[i], Element(path, i)));
 
     ArchiveWriter ar;
     ar.WriteU32(static_cast<uint32_t>(nodes.size()));
-    std::vector<size_t> recordStart;  // offset of each record, then the end of the last
+    std::vector<size_t> recordStart; // offset of each record, then the end of the last
     recordStart.reserve(nodes.size() + 1);
     for (const JsonNode& n : nodes) {
         recordStart.push_back(ar.Bytes().size());
@@ -256,7 +265,8 @@ void ReadTree(const Json& j, const std::string& path, PresentationTree& tree) {
         const uint32_t data = tree.Data(order[i]);
         if (data != nodes[i].data)
             throw JsonInputError(Member(Element(path, i), "data"),
-                                 std::to_string(nodes[i].data) + " cannot be stored for a node of kind " +
+                                 std::to_string(nodes[i].data) +
+                                     " cannot be stored for a node of kind " +
                                      std::to_string(static_cast<int32_t>(nodes[i].kind)) +
                                      ": the document would hold " + std::to_string(data));
     }
@@ -275,9 +285,9 @@ void ReadSummary(const Json& j, const std::string& path, CKelvaneDoc& doc) {
         void (SummaryInfo::*set)(const std::string&);
     };
     static constexpr Field kFields[] = {
-        {"title", &SummaryInfo::SetTitle},       {"subject", &SummaryInfo::SetSubject},
-        {"author", &SummaryInfo::SetAuthor},     {"keywords", &SummaryInfo::SetKeywords},
-        {"comments", &SummaryInfo::SetComments}, {"template", &SummaryInfo::SetTemplate},
+        {"title", &SummaryInfo::SetTitle},           {"subject", &SummaryInfo::SetSubject},
+        {"author", &SummaryInfo::SetAuthor},         {"keywords", &SummaryInfo::SetKeywords},
+        {"comments", &SummaryInfo::SetComments},     {"template", &SummaryInfo::SetTemplate},
         {"lastAuthor", &SummaryInfo::SetLastAuthor}, {"appName", &SummaryInfo::SetAppName},
     };
     std::vector<std::pair<void (SummaryInfo::*)(const std::string&), std::string>> sets;
@@ -290,17 +300,20 @@ void ReadSummary(const Json& j, const std::string& path, CKelvaneDoc& doc) {
               [&](const Json& v) { revision = ExpectSummaryText(v, Member(path, "revision")); });
 
     SummaryInfo* s = doc.Summary();
-    if (!s) throw JsonInputError(path, "the document holds no summary information");
-    for (auto& [set, value] : sets) (s->*set)(value);
+    if (!s)
+        throw JsonInputError(path, "the document holds no summary information");
+    for (auto& [set, value] : sets)
+        (s->*set)(value);
     if (revision && !(s->Section() && s->Section()->SetProperty(kPidRevision, *revision, kVtLpstr)))
         throw JsonInputError(Member(path, "revision"), "cannot be stored");
 }
 
-}  // namespace
+} // namespace
 
 void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree) {
     ExpectObject(json, "");
-    CheckKeys(json, "", {"player", "base", "regions", "tree", "summary"}, {"version", "identifier"});
+    CheckKeys(json, "", {"player", "base", "regions", "tree", "summary"},
+              {"version", "identifier"});
     IfPresent(json, "player", [&](const Json& v) { ReadPlayer(v, "player", doc); });
     IfPresent(json, "base", [&](const Json& v) { ReadBase(v, "base", doc); });
     IfPresent(json, "regions", [&](const Json& v) { ReadRegions(v, "regions", doc); });
@@ -318,7 +331,8 @@ Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
     j["identifier"] = ValidUtf8(identifier);
     const PlayerAttributes& p = doc.Player();
     j["player"] = Json{{"width", p.width}, {"height", p.height}, {"color", p.color}};
-    j["base"] = Json{{"local", ValidUtf8(doc.LocalBase())}, {"remote", ValidUtf8(doc.RemoteBase())}};
+    j["base"] =
+        Json{{"local", ValidUtf8(doc.LocalBase())}, {"remote", ValidUtf8(doc.RemoteBase())}};
 
     Json regions = Json::array();
     for (const CSmilRegion& r : doc.Regions().All()) {
@@ -377,7 +391,7 @@ std::string ValidUtf8(std::string_view in) {
     size_t i = 0;
     while (i < n) {
         const unsigned char c = b[i];
-        size_t len = 0;  // length of a well-formed sequence starting at i, 0 when none
+        size_t len = 0; // length of a well-formed sequence starting at i, 0 when none
         if (c < 0x80) {
             len = 1;
         } else if (c >= 0xC2 && c <= 0xDF) {
@@ -402,4 +416,4 @@ std::string ValidUtf8(std::string_view in) {
     return out;
 }
 
-}  // namespace kelvane::cli
+} // namespace kelvane::cli

@@ -16,12 +16,12 @@ using Json = nlohmann::ordered_json;
 // A JSON value that cannot become part of a document. what() is "key: what is wrong", the
 // key written as a path such as "regions[1].width" (or "" for the top-level value).
 class JsonInputError : public std::runtime_error {
-public:
+  public:
     JsonInputError(const std::string& key, const std::string& what)
         : std::runtime_error(key.empty() ? what : key + ": " + what), key_(key) {}
     const std::string& Key() const { return key_; }
 
-private:
+  private:
     std::string key_;
 };
 
@@ -45,4 +45,4 @@ Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
 // surrogates and values above U+10FFFF are not) replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
-}  // namespace kelvane::cli
+} // namespace kelvane::cli

@@ -1,7 +1,7 @@
 // kelvane-cli: the JSON form of a document, the three commands in-process, and the binary
 // run as a real process with its own HOME so that the user's settings stay out.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kEpoch = 1700000000;  // a fixed clock for every date-and-time text
+constexpr int64_t kEpoch = 1700000000; // a fixed clock for every date-and-time text
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -49,7 +49,8 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     return lines;
 }
 
@@ -67,7 +68,7 @@ struct Result {
 };
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "kelvane-cli-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -97,24 +98,27 @@ protected:
     // folder and a fixed SOURCE_DATE_EPOCH.
     Result RunProcess(const std::vector<std::string>& args, const fs::path& cwd) {
         const std::string outFile = Path("proc.out"), errFile = Path("proc.err");
-        std::vector<std::string> env = {"HOME=" + Path("home"),
-                                        "XDG_CONFIG_HOME=" + Path("config"),
+        std::vector<std::string> env = {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("config"),
                                         "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)};
         for (const char* name : {"TZ", "LC_ALL", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+            if (const char* v = std::getenv(name))
+                env.push_back(std::string(name) + "=" + v);
         std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
         argvStore.insert(argvStore.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
-        for (auto& a : argvStore) argv.push_back(a.data());
+        for (auto& a : argvStore)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
+        for (auto& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
 
         const pid_t pid = ::fork();
         if (pid == 0) {
             int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+            if (o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0)
+                ::_exit(126);
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::execve(argv[0], argv.data(), envp.data());
@@ -189,11 +193,14 @@ void ExpectContains(const Json& expected, const Json& actual, const std::string&
 // --- build and dump ---------------------------------------------------------------------
 
 TEST_F(CliTest, DemoBuildsAndDumpsBackTheSameValues) {
-    const Json demo = Json::parse(ReadFile(std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json"));
+    const Json demo =
+        Json::parse(ReadFile(std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json"));
     // The example shows a clip of every kind.
     std::set<int> kinds;
-    for (const auto& n : demo["tree"]) kinds.insert(n["kind"].get<int>());
-    for (int k = 9; k <= 15; ++k) EXPECT_TRUE(kinds.count(k)) << "no clip of kind " << k;
+    for (const auto& n : demo["tree"])
+        kinds.insert(n["kind"].get<int>());
+    for (int k = 9; k <= 15; ++k)
+        EXPECT_TRUE(kinds.count(k)) << "no clip of kind " << k;
 
     const Json dump = DumpJson(BuildDemo());
     ExpectContains(demo, dump);
@@ -216,7 +223,8 @@ TEST_F(CliTest, DumpOfADocumentBuildsAgainUnchanged) {
     Result r = Run({"build", Path("dump.json"), Path("again.sms")});
     ASSERT_EQ(r.code, 0) << r.err;
     const Json second = DumpJson(Path("again.sms"));
-    for (const char* key : {"player", "base", "regions", "tree"}) EXPECT_EQ(first[key], second[key]) << key;
+    for (const char* key : {"player", "base", "regions", "tree"})
+        EXPECT_EQ(first[key], second[key]) << key;
     EXPECT_EQ(second["summary"]["revision"], "2");
 }
 
@@ -294,7 +302,7 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
 TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
     struct Case {
         const char* tree;
-        const char* prefix;  // the key the refusal names; nullptr: accepted
+        const char* prefix; // the key the refusal names; nullptr: accepted
     };
     const Case cases[] = {
         {R"([])", "tree: "},
@@ -305,7 +313,8 @@ TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
         {R"([{"level":0},{"level":1,"kind":-1}])", "tree[1]: "},
         // A record deeper than the one before it becomes that one's child, whatever level it
         // names; a shallower one climbs back.
-        {R"([{"level":0},{"level":7,"kind":1},{"level":9,"kind":3},{"level":1,"kind":2}])", nullptr},
+        {R"([{"level":0},{"level":7,"kind":1},{"level":9,"kind":3},{"level":1,"kind":2}])",
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tree);
@@ -315,7 +324,8 @@ TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
             ASSERT_EQ(r.code, 0) << r.err;
             const Json dump = DumpJson(Path("t.sms"));
             std::vector<int> levels;
-            for (const auto& n : dump["tree"]) levels.push_back(n["level"].get<int>());
+            for (const auto& n : dump["tree"])
+                levels.push_back(n["level"].get<int>());
             EXPECT_EQ(levels, (std::vector<int>{0, 1, 2, 1}));
             continue;
         }
@@ -347,16 +357,19 @@ TEST(CliValidUtf8, EachInvalidByteBecomesOneReplacement) {
     const Case cases[] = {
         {"plain", "plain"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"a\xFF" "b", "a" + R + "b"},
-        {"\xE2\x82x", R + R + "x"},           // a sequence cut short: two bytes, two marks
-        {"\xF0\x9F\x98", R + R + R},           // cut short at the end
-        {"\xC0\xAF", R + R},                   // overlong
-        {"\xED\xA0\x80", R + R + R},           // surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R},   // above U+10FFFF
-        {"\x80\x80z", R + R + "z"},            // stray continuation bytes
+        {"a\xFF"
+         "b",
+         "a" + R + "b"},
+        {"\xE2\x82x", R + R + "x"},          // a sequence cut short: two bytes, two marks
+        {"\xF0\x9F\x98", R + R + R},         // cut short at the end
+        {"\xC0\xAF", R + R},                 // overlong
+        {"\xED\xA0\x80", R + R + R},         // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R}, // above U+10FFFF
+        {"\x80\x80z", R + R + "z"},          // stray continuation bytes
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const Case& c : cases) EXPECT_EQ(ValidUtf8(c.in), c.out);
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidUtf8(c.in), c.out);
 }
 
 TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
@@ -369,7 +382,8 @@ TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
         CKelvaneDoc doc;
         doc.SetListener(&holder);
         doc.OnNewDocument();
-        NodeId clip = tree.AppendChild(GetBodyNode(tree), PresentationNode{NodeKind::Image, 900, label});
+        NodeId clip =
+            tree.AppendChild(GetBodyNode(tree), PresentationNode{NodeKind::Image, 900, label});
         ASSERT_NE(clip, kNoNode);
         doc.Regions().AddRegion(CSmilRegion(name, "", 0, 0, 10, 10, kNoColor, -1));
         doc.Summary()->SetTitle(title);
@@ -378,7 +392,7 @@ TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
     const std::string before = ReadFile(Path("bytes.sms"));
     Result r = Run({"dump", Path("bytes.sms")});
     ASSERT_EQ(r.code, 0) << r.err;
-    const Json dump = Json::parse(r.out);  // well-formed UTF-8 throughout
+    const Json dump = Json::parse(r.out); // well-formed UTF-8 throughout
     const std::string R = "\xEF\xBF\xBD";
     EXPECT_EQ(dump["tree"][4]["label"], "v - clip" + R + ".rm");
     EXPECT_EQ(dump["regions"][0]["name"], "re" + R + R);
@@ -439,7 +453,8 @@ TEST_F(CliTest, PublishToAFileEqualsPublishToStandardOutputAndTheWriter) {
     for (bool remote : {false, true}) {
         SCOPED_TRACE(remote);
         std::vector<std::string> args = {"publish", sms, "--target", "show.smi", "--no-metafile"};
-        if (remote) args.push_back("--remote");
+        if (remote)
+            args.push_back("--remote");
         Result toStdout = Run(args);
         ASSERT_EQ(toStdout.code, 0) << toStdout.err;
         EXPECT_EQ(toStdout.err, "");
@@ -465,10 +480,8 @@ TEST_F(CliTest, PublishTargetDefaults) {
         bool remote;
     };
     const Case cases[] = {
-        {{}, Path("demo.smi"), false},
-        {{"-o", out}, out, false},
-        {{"--remote"}, "demo.smi", true},
-        {{"--remote", "-o", out}, "demo.smi", true},
+        {{}, Path("demo.smi"), false},    {{"-o", out}, out, false},
+        {{"--remote"}, "demo.smi", true}, {{"--remote", "-o", out}, "demo.smi", true},
         {{"--target", "T"}, "T", false},
     };
     for (const Case& c : cases) {
@@ -616,7 +629,8 @@ TEST_F(CliTest, ProcessFailureIsOneLineAndExitOne) {
     Result r = RunProcess({"build", Path("bad.json"), Path("bad.sms")}, dir_);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, Path("bad.json") + ": regions[1].width: -5 is out of range (0 to 4294967295)\n");
+    EXPECT_EQ(r.err,
+              Path("bad.json") + ": regions[1].width: -5 is out of range (0 to 4294967295)\n");
     EXPECT_FALSE(fs::exists(Path("bad.sms")));
 
     r = RunProcess({"publish", Path("missing.sms"), "-o", Path("x.smi")}, dir_);
@@ -626,5 +640,5 @@ TEST_F(CliTest, ProcessFailureIsOneLineAndExitOne) {
     EXPECT_FALSE(fs::exists(Path("x.smi")));
 }
 
-}  // namespace
-}  // namespace kelvane::cli
+} // namespace
+} // namespace kelvane::cli
