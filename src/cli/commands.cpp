@@ -404,7 +404,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
             return Publish(args, out, err, settings);
         throw UsageError("", "unknown command '" + command + "'");
     } catch (const Failure& f) {
-        err << f.line << "\n";
+        err << OneLine(f.line) << "\n";
     } catch (const std::exception& e) {
         err << kProgram << ": " << OneLine(e.what()) << "\n";
     }

@@ -287,6 +287,7 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
         {R"({"summary":{"revision":3}})", "summary.revision"},
         {R"({"summary":{"title":"a\u0000b"}})", "summary.title"},
         {R"({"sumary":{}})", "sumary"},
+        {R"({"two\nlines":1})", "two lines"},  // the message stays on one line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
