@@ -58,13 +58,15 @@ std::string_view ArchiveReader::ReadBytes(size_t n) {
     return v;
 }
 
-std::string ArchiveReader::ReadString() {
+std::string_view ArchiveReader::ReadStringView() {
     uint32_t n = ReadU8();
     if (n == 0xFF) {
         n = ReadU16();
         if (n == 0xFFFF) n = ReadU32();
     }
-    return std::string(ReadBytes(n));
+    return ReadBytes(n);
 }
+
+std::string ArchiveReader::ReadString() { return std::string(ReadStringView()); }
 
 }  // namespace kelvane

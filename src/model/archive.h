@@ -41,6 +41,8 @@ public:
     uint32_t ReadU32();
     int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
     std::string ReadString();
+    // The same text form, as a view into the archive's bytes (valid while they are).
+    std::string_view ReadStringView();
     std::string_view ReadBytes(size_t n);
 
     size_t Position() const { return pos_; }

@@ -72,11 +72,17 @@ char32_t DecodeOne(std::string_view text, size_t& i) {
 
 char32_t FoldCase(char32_t c) {
     if (c >= 'A' && c <= 'Z') return c + 32;
-    // Latin-1 supplement and Latin Extended-A upper-case letters.
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-    if (c >= 0x100 && c <= 0x17F && (c % 2 == 0) && c != 0x130 && c != 0x138) return c + 1;
-    if (c >= 0x391 && c <= 0x3A9) return c + 32;  // Greek
-    if (c >= 0x410 && c <= 0x42F) return c + 32;  // Cyrillic
+    // Latin-1 supplement upper-case letters (not the multiplication sign).
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+    // Latin Extended-A pairs upper and lower case as neighbours: the upper-case letter is the
+    // even one in U+0100..U+0137 and U+014A..U+0177, the odd one in U+0139..U+0148 and
+    // U+0179..U+017E. U+0178 is the capital of U+00FF.
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return (c % 2 == 0 && c != 0x130) ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 1 ? c + 1 : c;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;  // Greek
+    if (c >= 0x410 && c <= 0x42F) return c + 32;                // Cyrillic
     if (c >= 0x400 && c <= 0x40F) return c + 80;
     return c;
 }

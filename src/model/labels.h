@@ -24,14 +24,20 @@ std::string GetRegionNodeName(std::string_view label);
 std::string MakeRegionLabel(std::string_view name, std::string_view fit);
 
 // Data word helpers. Stream clips keep begin (low 16 bits) and end (high 16 bits) in units
-// of 100 ms; Image and Text keep their duration in ms in the whole word.
+// of 100 ms; Image and Text keep their duration in ms in the whole word. A time beyond what
+// 16 bits of 100 ms units hold (only found in damaged files) is kept at the largest value,
+// so that one half never spills into the other.
+constexpr uint32_t kMaxClipUnits = 0xFFFFu;
+constexpr uint32_t ClipUnits(uint32_t ms) {
+    return ms / 100u > kMaxClipUnits ? kMaxClipUnits : ms / 100u;
+}
 constexpr uint32_t ClipBeginMs(uint32_t data) { return (data & 0xFFFFu) * 100u; }
 constexpr uint32_t ClipEndMs(uint32_t data) { return (data >> 16) * 100u; }
 constexpr uint32_t WithClipBegin(uint32_t data, uint32_t ms) {
-    return (data & 0xFFFF0000u) + ms / 100u;
+    return (data & 0xFFFF0000u) + ClipUnits(ms);
 }
 constexpr uint32_t WithClipEnd(uint32_t data, uint32_t ms) {
-    return ((ms / 100u) << 16) + (data & 0xFFFFu);
+    return (ClipUnits(ms) << 16) + (data & 0xFFFFu);
 }
 
 // True when the path or URL is absolute: it holds a colon (drive letter or scheme) or

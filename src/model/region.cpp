@@ -1,5 +1,7 @@
 #include "model/region.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace kelvane {
@@ -51,38 +53,37 @@ std::string RegionList::GetRegionNameList() const {
     return s;
 }
 
+namespace {
+// Edge positions are summed without wrapping: a region from a damaged file whose offset plus
+// extent exceeds 32 bits still reaches beyond every player edge.
+uint64_t FarEdge(uint32_t offset, uint32_t extent) { return uint64_t(offset) + extent; }
+uint32_t Saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
+
+// The extent that keeps a region inside an edge at `limit`.
+void ClipExtent(uint32_t offset, uint32_t& extent, uint32_t limit) {
+    if (FarEdge(offset, extent) <= limit) return;
+    extent = offset >= limit ? 0 : limit - offset;
+}
+}  // namespace
+
 uint32_t RegionList::GetRegionsRight() const {
-    uint32_t m = 0;
-    for (const auto& r : regions_) m = std::max<uint32_t>(m, r.left + r.width);
-    return m;
+    uint64_t m = 0;
+    for (const auto& r : regions_) m = std::max(m, FarEdge(r.left, r.width));
+    return Saturate(m);
 }
 
 uint32_t RegionList::GetRegionsBottom() const {
-    uint32_t m = 0;
-    for (const auto& r : regions_) m = std::max<uint32_t>(m, r.top + r.height);
-    return m;
+    uint64_t m = 0;
+    for (const auto& r : regions_) m = std::max(m, FarEdge(r.top, r.height));
+    return Saturate(m);
 }
 
 void RegionList::ClipRegionWidths(uint32_t w) {
-    for (size_t i = regions_.size(); i-- > 0;) {
-        CSmilRegion& r = regions_[i];
-        if (r.left >= w) {
-            if (r.width != 0) r.width = 0;
-        } else if (r.left + r.width > w) {
-            r.width = w - r.left;
-        }
-    }
+    for (size_t i = regions_.size(); i-- > 0;) ClipExtent(regions_[i].left, regions_[i].width, w);
 }
 
 void RegionList::ClipRegionHeights(uint32_t h) {
-    for (size_t i = regions_.size(); i-- > 0;) {
-        CSmilRegion& r = regions_[i];
-        if (r.top >= h) {
-            if (r.height != 0) r.height = 0;
-        } else if (r.top + r.height > h) {
-            r.height = h - r.top;
-        }
-    }
+    for (size_t i = regions_.size(); i-- > 0;) ClipExtent(regions_[i].top, regions_[i].height, h);
 }
 
 namespace {

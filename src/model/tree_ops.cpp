@@ -16,6 +16,21 @@ NodeId BuildInitialTree(PresentationTree& tree) {
     return rootLayout;
 }
 
+uint32_t GetDuration(const PresentationTree& tree, NodeId node) { return tree.Data(node); }
+void SetDuration(PresentationTree& tree, NodeId node, uint32_t ms) { tree.SetData(node, ms); }
+uint32_t GetClipBegin(const PresentationTree& tree, NodeId node) {
+    return ClipBeginMs(tree.Data(node));
+}
+uint32_t GetClipEnd(const PresentationTree& tree, NodeId node) {
+    return ClipEndMs(tree.Data(node));
+}
+void SetClipBegin(PresentationTree& tree, NodeId node, uint32_t ms) {
+    tree.SetData(node, WithClipBegin(tree.Data(node), ms));
+}
+void SetClipEnd(PresentationTree& tree, NodeId node, uint32_t ms) {
+    tree.SetData(node, WithClipEnd(tree.Data(node), ms));
+}
+
 NodeId GetHeaderNode(const PresentationTree& tree) {
     if (tree.Empty()) return kNoNode;
     return tree.FirstChild(tree.Root());

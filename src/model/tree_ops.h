@@ -13,6 +13,16 @@ enum class WalkMode { Expand = 1, Save = 2, Rebase = 3, RenameRegion = 4, FindAn
 // returns the Root Layout node, which the caller selects. The tree must be empty.
 NodeId BuildInitialTree(PresentationTree& tree);
 
+// The data word of a node read and written by meaning: the duration of an Image or Text
+// clip in ms, or the clip-begin and clip-end of a stream clip in ms (stored in 100 ms units,
+// truncated toward zero; setting one half keeps the other).
+uint32_t GetDuration(const PresentationTree& tree, NodeId node);
+void SetDuration(PresentationTree& tree, NodeId node, uint32_t ms);
+uint32_t GetClipBegin(const PresentationTree& tree, NodeId node);
+uint32_t GetClipEnd(const PresentationTree& tree, NodeId node);
+void SetClipBegin(PresentationTree& tree, NodeId node, uint32_t ms);
+void SetClipEnd(PresentationTree& tree, NodeId node, uint32_t ms);
+
 // The root's first child's next sibling, or kNoNode.
 NodeId GetBodyNode(const PresentationTree& tree);
 // The root's first child, or kNoNode.
