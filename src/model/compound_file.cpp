@@ -1,0 +1,365 @@
+#include "model/compound_file.h"
+
+#include <fcntl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+namespace kelvane {
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// A directory entry holds at most 31 UTF-16 characters and the terminator.
+constexpr size_t kMaxStreamName = 31;
+constexpr size_t kReadChunk = 1 << 20;
+
+void InitGsf() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        // A damaged file is reported through the caller's error text; libgsf's own notes
+        // on what it found would only go to the terminal.
+        g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING |
+                                                                      G_LOG_LEVEL_MESSAGE |
+                                                                      G_LOG_LEVEL_INFO),
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    });
+}
+
+// Owns one GObject reference.
+template <typename T>
+class GRef {
+public:
+    explicit GRef(T* p = nullptr) : p_(p) {}
+    ~GRef() {
+        if (p_) g_object_unref(p_);
+    }
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_;
+};
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+bool HasSignature(std::string_view bytes) {
+    return bytes.size() >= sizeof kSignature &&
+           std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
+// Reads the whole stream into `out`, refusing sizes the file cannot hold.
+bool ReadWholeInput(GsfInput* input, size_t limit, std::string& out) {
+    gsf_off_t size = gsf_input_size(input);
+    if (size < 0 || static_cast<uint64_t>(size) > limit) return false;
+    out.assign(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < out.size()) {
+        size_t n = std::min(kReadChunk, out.size() - done);
+        if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(out.data() + done))) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Folder and file name of a file-system path, where "/" separates folders.
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        name = path;
+    } else {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes, int& err) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        if (n == 0) {
+            err = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates ".name.XXXXXX" in dir, readable and writable as the umask allows.
+int CreateTemporary(const std::string& dir, const std::string& name, std::string& tempPath,
+                    int& err) {
+    // Keep the temporary name within the file system's name length.
+    std::string stem = name;
+    const size_t maxStem = NAME_MAX - 8;
+    if (stem.size() > maxStem) stem.resize(maxStem);
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device rd;
+    std::mt19937 gen(rd());
+    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix(6, 'x');
+        for (char& c : suffix) c = kChars[pick(gen)];
+        tempPath = (dir == "/" ? "" : dir) + "/." + stem + "." + suffix;
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            err = errno;
+            return -1;
+        }
+    }
+    err = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+bool CompoundFileStorage::WriteStream(const std::string& name, std::string bytes) {
+    if (name.empty() || name.size() > kMaxStreamName || name.find('\0') != std::string::npos ||
+        name.find('/') != std::string::npos)
+        return false;
+    streams_[name] = std::move(bytes);
+    return true;
+}
+
+std::optional<std::string> CompoundFileStorage::ReadStream(const std::string& name) const {
+    auto it = streams_.find(name);
+    if (it == streams_.end()) return std::nullopt;
+    return it->second;
+}
+
+const std::string* CompoundFileStorage::FindStream(const std::string& name) const {
+    auto it = streams_.find(name);
+    return it == streams_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CompoundFileStorage::StreamNames() const {
+    std::vector<std::string> names;
+    names.reserve(streams_.size());
+    for (const auto& [name, bytes] : streams_) names.push_back(name);
+    return names;
+}
+
+bool CompoundFileStorage::RemoveStream(const std::string& name) { return streams_.erase(name) > 0; }
+
+bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& error) {
+    InitGsf();
+    streams_.clear();
+    if (!HasSignature(bytes)) {
+        error = "the file is not a compound file";
+        return false;
+    }
+    GRef<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
+                                              static_cast<gsf_off_t>(bytes.size()), FALSE));
+    if (!input) {
+        error = "the file cannot be read";
+        return false;
+    }
+    GError* gerr = nullptr;
+    GRef<GsfInfile> root(gsf_infile_msole_new(input.get(), &gerr));
+    if (!root) {
+        error = "the compound file is damaged";
+        if (gerr && gerr->message) error += std::string(" (") + gerr->message + ")";
+        if (gerr) g_error_free(gerr);
+        return false;
+    }
+    if (gerr) g_error_free(gerr);
+
+    std::map<std::string, std::string> loaded;
+    int count = gsf_infile_num_children(root.get());
+    for (int i = 0; i < count; ++i) {
+        GRef<GsfInput> child(gsf_infile_child_by_index(root.get(), i));
+        if (!child) {
+            error = "the compound file is damaged (an entry of its root storage cannot be read)";
+            return false;
+        }
+        // Storages below the root are not part of the document.
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
+            continue;
+        const char* name = gsf_input_name(child.get());
+        if (!name) continue;
+        std::string data;
+        if (!ReadWholeInput(child.get(), bytes.size(), data)) {
+            error = std::string("the compound file is damaged (the stream \"") + name +
+                    "\" cannot be read)";
+            return false;
+        }
+        loaded.emplace(name, std::move(data));
+    }
+    streams_ = std::move(loaded);
+    return true;
+}
+
+bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& error) {
+    streams_.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "the file cannot be opened: " + ErrnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = "the file cannot be read: " + ErrnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
+                                    : "the path does not name a regular file";
+        ::close(fd);
+        return false;
+    }
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "the file cannot be read: " + ErrnoText(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;  // the file shrank while it was read
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return LoadFromBytes(bytes, error);
+}
+
+bool CompoundFileStorage::SaveToBytes(std::string& out, std::string& error) const {
+    InitGsf();
+    GRef<GsfOutput> sink(gsf_output_memory_new());
+    if (!sink) {
+        error = "the compound file cannot be built in memory";
+        return false;
+    }
+    bool ok = true;
+    {
+        GRef<GsfOutfile> root(gsf_outfile_msole_new(sink.get()));
+        if (!root) {
+            error = "the compound file cannot be built in memory";
+            return false;
+        }
+        for (const auto& [name, bytes] : streams_) {
+            GRef<GsfOutput> child(gsf_outfile_new_child(root.get(), name.c_str(), FALSE));
+            if (!child) {
+                ok = false;
+                break;
+            }
+            if (!bytes.empty() &&
+                !gsf_output_write(child.get(), bytes.size(),
+                                  reinterpret_cast<const guint8*>(bytes.data())))
+                ok = false;
+            if (!gsf_output_close(child.get())) ok = false;
+            if (!ok) break;
+        }
+        if (!gsf_output_close(GSF_OUTPUT(root.get()))) ok = false;
+    }
+    if (!ok) {
+        error = "the compound file cannot be built in memory";
+        return false;
+    }
+    const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
+    gsf_off_t size = gsf_output_size(sink.get());
+    if (!data || size <= 0) {
+        error = "the compound file cannot be built in memory";
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    if (!gsf_output_is_closed(sink.get())) gsf_output_close(sink.get());
+    return true;
+}
+
+bool CompoundFileStorage::SaveToFile(const std::string& path, std::string& error) const {
+    std::string bytes;
+    if (!SaveToBytes(bytes, error)) return false;
+    return WriteFileAtomically(path, bytes, error);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    if (path.empty()) {
+        error = "no file name was given";
+        return false;
+    }
+    // Write through a symbolic link to the file it names, so that the link stays.
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
+                                    : "the path does not name a regular file";
+        return false;
+    }
+    std::string dir, name;
+    SplitPath(target, dir, name);
+    if (name.empty()) {
+        error = "the path names a folder, not a file";
+        return false;
+    }
+
+    std::string temp;
+    int err = 0;
+    int fd = CreateTemporary(dir, name, temp, err);
+    if (fd < 0) {
+        error = "a temporary file cannot be created in \"" + dir + "\": " + ErrnoText(err);
+        return false;
+    }
+    auto fail = [&](const std::string& what, int code) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        error = what + ": " + ErrnoText(code);
+        return false;
+    };
+    // Keep the permissions of the file that is replaced.
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
+        return fail("the file's permissions cannot be kept", errno);
+    if (!WriteAll(fd, bytes, err)) return fail("the file cannot be written", err);
+    if (::fsync(fd) != 0) return fail("the file cannot be flushed to the disk", errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail("the file cannot be written", errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return fail("the file cannot be replaced", errno);
+
+    // Make the rename itself durable; a failure here no longer endangers either file.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,46 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "props/storage.h"
+
+namespace kelvane {
+
+// The root storage of a compound file (Compound File Binary format), held in memory: the
+// streams at its root level by name. It is filled from a file or from bytes and written out
+// as a whole; storages below the root are not kept.
+class CompoundFileStorage : public Storage {
+public:
+    bool WriteStream(const std::string& name, std::string bytes) override;
+    std::optional<std::string> ReadStream(const std::string& name) const override;
+
+    // The stream's bytes without copying them, or nullptr.
+    const std::string* FindStream(const std::string& name) const;
+    std::vector<std::string> StreamNames() const;
+    bool RemoveStream(const std::string& name);
+    void Clear() { streams_.clear(); }
+
+    // Replaces the content with every root-level stream of the compound file in `bytes`.
+    // A file that is not a compound file, or one that is damaged, fails with a message in
+    // `error` and leaves the content empty.
+    bool LoadFromBytes(std::string_view bytes, std::string& error);
+    bool LoadFromFile(const std::string& path, std::string& error);
+
+    // The complete compound file.
+    bool SaveToBytes(std::string& out, std::string& error) const;
+    // Writes the compound file to a temporary file in the target's folder, flushes it to the
+    // disk and renames it over `path`. On any failure the temporary file is removed and a
+    // file already at `path` is left exactly as it was.
+    bool SaveToFile(const std::string& path, std::string& error) const;
+
+private:
+    std::map<std::string, std::string> streams_;
+};
+
+// Writes `bytes` to `path` the same safe way: temporary file beside it, fsync, rename.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace kelvane

@@ -1,0 +1,199 @@
+#include "model/tree_archive.h"
+
+#include <string_view>
+
+#include "model/labels.h"
+#include "model/tree_ops.h"
+
+namespace kelvane {
+
+namespace {
+
+// The smallest record: five 32-bit numbers and two empty texts (one length byte each).
+constexpr size_t kMinRecordBytes = 5 * 4 + 2;
+constexpr int32_t kNotSet = -1;
+
+// Splits a label at its first " - " without copying it.
+void SplitClipLabel(std::string_view label, std::string_view& region, std::string_view& location) {
+    size_t p = label.find(kClipSeparator);
+    if (p == std::string_view::npos) {
+        region = {};
+        location = label;
+    } else {
+        region = label.substr(0, p);
+        location = label.substr(p + kClipSeparator.size());
+    }
+}
+
+void WriteRecord(const PresentationTree& tree, ArchiveWriter& ar, NodeId n, int32_t level) {
+    const PresentationNode& node = tree.Node(n);
+    std::string_view region, location;
+    SplitClipLabel(node.label, region, location);
+    ar.WriteI32(level);
+    ar.WriteI32(static_cast<int32_t>(node.kind));
+    ar.WriteString(location);
+    ar.WriteString(region);
+    ar.WriteI32(IsTimedClip(node.kind) ? static_cast<int32_t>(node.data) : kNotSet);
+    if (IsStreamClip(node.kind)) {
+        ar.WriteI32(static_cast<int32_t>(ClipBeginMs(node.data)));
+        ar.WriteI32(static_cast<int32_t>(ClipEndMs(node.data)));
+    } else {
+        ar.WriteI32(kNotSet);
+        ar.WriteI32(kNotSet);
+    }
+}
+
+// Old files numbered the media kinds without the Region, Sequence and Parallel gap of today:
+// old 7..10 are now 9..12 and old 11 and 12 are now 14 and 15.
+int32_t ConvertOldKind(int32_t kind) {
+    if (kind > 10) return kind + 3;
+    if (kind > 6) return kind + 2;
+    return kind;
+}
+
+// Detaches the tree's observer while the tree is rebuilt and tells it afterwards, once, that
+// everything changed; also when the rebuild fails half-way.
+class ResetScope {
+public:
+    explicit ResetScope(PresentationTree& tree) : tree_(tree), observer_(tree.Observer()) {
+        if (observer_) observer_->BeforeReset();
+        tree_.SetObserver(nullptr);
+    }
+    ~ResetScope() {
+        tree_.SetObserver(observer_);
+        if (observer_) observer_->AfterReset();
+    }
+    ResetScope(const ResetScope&) = delete;
+    ResetScope& operator=(const ResetScope&) = delete;
+
+private:
+    PresentationTree& tree_;
+    TreeObserver* observer_;
+};
+
+}  // namespace
+
+void SaveTreeRecords(const PresentationTree& tree, ArchiveWriter& ar) {
+    if (tree.Empty()) throw ArchiveError("there is no presentation tree to save");
+    size_t count = tree.NodeCount();
+    if (count > INT32_MAX) throw ArchiveError("the presentation tree has too many nodes");
+    ar.Reserve(ar.Bytes().size() + count * (kMinRecordBytes + 16) + 64);
+    ar.WriteU32(static_cast<uint32_t>(count));
+
+    // Pre-order: a node, then its children, then its next sibling; the level is the depth.
+    NodeId n = tree.Root();
+    int32_t level = 0;
+    while (n != kNoNode) {
+        WriteRecord(tree, ar, n, level);
+        if (tree.HasChildren(n)) {
+            n = tree.FirstChild(n);
+            ++level;
+            continue;
+        }
+        // Climb until a node with a later sibling; the root has none, which ends the walk.
+        while (n != kNoNode) {
+            NodeId next = tree.NextSibling(n);
+            if (next != kNoNode) {
+                n = next;
+                break;
+            }
+            n = tree.Parent(n);
+            --level;
+        }
+    }
+}
+
+void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVersion) {
+    ResetScope reset(tree);
+    tree.Clear();
+
+    uint32_t count = ar.ReadU32();
+    if (count == 0) throw ArchiveError("the document holds no presentation tree");
+    if (count > ar.Remaining() / kMinRecordBytes)
+        throw ArchiveError("the node count exceeds what the document stream holds");
+    tree.Reserve(count);
+
+    const bool oldKinds = fileVersion < kVersionNewKinds;
+    NodeId previous = kNoNode;
+    int32_t depth = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t level = ar.ReadI32();
+        int32_t kind = ar.ReadI32();
+        std::string_view location = ar.ReadStringView();
+        std::string_view region = ar.ReadStringView();
+        int32_t duration = ar.ReadI32();
+        int32_t clipBegin = ar.ReadI32();
+        int32_t clipEnd = ar.ReadI32();
+
+        if (oldKinds) kind = ConvertOldKind(kind);
+        if (kind < 0 || kind >= kNodeKindCount)
+            throw ArchiveError("the presentation tree holds a node of an unknown kind");
+        if (level < 0) throw ArchiveError("the presentation tree holds a node at a negative level");
+        if (i == 0 && level != 0)
+            throw ArchiveError("the presentation tree does not begin with its root");
+        if (i > 0 && level == 0)
+            throw ArchiveError("the presentation tree holds more than one root");
+
+        PresentationNode node;
+        node.kind = static_cast<NodeKind>(kind);
+        node.label = MakeClipLabel(region, location);
+        uint32_t data = 0;
+        if (duration != kNotSet) data = static_cast<uint32_t>(duration);
+        if (clipBegin != kNotSet) data = WithClipBegin(data, static_cast<uint32_t>(clipBegin));
+        if (clipEnd != kNotSet) data = WithClipEnd(data, static_cast<uint32_t>(clipEnd));
+        node.data = data;
+
+        NodeId added;
+        if (i == 0) {
+            added = tree.InsertRoot(std::move(node));
+            depth = 0;
+        } else if (level == depth) {
+            // A later sibling of the previous node; previous is its parent's last child.
+            added = tree.AppendChild(tree.Parent(previous), std::move(node));
+        } else if (level < depth) {
+            NodeId up = previous;
+            while (depth > level) {
+                up = tree.Parent(up);
+                --depth;
+            }
+            added = tree.AppendChild(tree.Parent(up), std::move(node));
+        } else {
+            // Deeper than the previous node: its child, one level further down whatever
+            // level the record names.
+            added = tree.AppendChild(previous, std::move(node));
+            ++depth;
+        }
+        previous = added;
+    }
+    ExpandFrom(tree, tree.Root());
+}
+
+void TreeHolder::OnDocumentUpdate(int hint, const HintObject& object) {
+    switch (hint) {
+    case HintClearTree:
+        tree_.Clear();
+        holds_ = false;
+        BuildInitialTree(tree_);
+        holds_ = true;
+        break;
+    case HintLoadTree:
+        if (!object.in) return;
+        holds_ = false;
+        LoadTreeRecords(tree_, *object.in, object.fileVersion);
+        holds_ = true;
+        break;
+    case HintSaveTree:
+        if (object.out) SaveTreeRecords(tree_, *object.out);
+        break;
+    case HintRebase: {
+        static const std::string kEmpty;
+        RebaseLocations(tree_, object.oldLocalBase ? *object.oldLocalBase : kEmpty,
+                        object.newLocalBase ? *object.newLocalBase : kEmpty);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace kelvane
