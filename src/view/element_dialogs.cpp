@@ -67,6 +67,11 @@ void CClipDlgBase::AttachControls(QComboBox* regionBox, QLineEdit* locationField
         if (QPushButton* ok = OkButton()) ok->setEnabled(true);
     });
     connect(browse_, &QPushButton::clicked, this, &CClipDlgBase::OnBrowse);
+    // The location changes only through Browse; a field that looked editable would invite
+    // typing that could not be kept.
+    QPalette palette = locationField_->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    locationField_->setPalette(palette);
 }
 
 QPushButton* CClipDlgBase::OkButton() const {
