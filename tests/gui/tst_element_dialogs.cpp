@@ -1,0 +1,470 @@
+// The clip, element and hyperlink dialogs driven through their own widgets.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "dialogs/uint32_spinbox.h"
+#include "model/region_separator.h"
+#include "support/fake_file_chooser.h"
+#include "support/modal.h"
+#include "support/temp_settings.h"
+#include "view/element_dialogs.h"
+
+using namespace kelvane;
+using namespace kelvane::test;
+
+namespace {
+
+// Runs the dialog modally and lets `drive` work its widgets; when `drive` leaves the dialog
+// open (a failed check returned early) it is cancelled, so the test never hangs.
+int RunDriven(QDialog& dlg, const std::function<void(QWidget*)>& drive) {
+    QDialog* target = &dlg;
+    auto answer = AnswerNextModal([target, drive](QWidget* modal) {
+        drive(modal);
+        if (target->isVisible()) target->reject();
+    });
+    const int result = dlg.exec();
+    if (!answer->ran) QTest::qFail("the dialog was not answered", __FILE__, __LINE__);
+    return result;
+}
+
+// Answers the next message box with OK and keeps its text.
+std::shared_ptr<ModalAnswer> AnswerMessage(QString* text) {
+    return AnswerNextModal([text](QWidget* box) {
+        *text = MessageText(box);
+        ClickButton(box, QDialogButtonBox::Ok);
+    });
+}
+
+QComboBox* RegionBox(QWidget* w) { return qobject_cast<QComboBox*>(FieldForLabel(w, "&Region:")); }
+QLineEdit* LocationField(QWidget* w) { return qobject_cast<QLineEdit*>(FieldForLabel(w, "&Location:")); }
+UInt32SpinBox* NumberField(QWidget* w, const char* label) {
+    return qobject_cast<UInt32SpinBox*>(FieldForLabel(w, label));
+}
+bool OkEnabled(QWidget* w) {
+    QAbstractButton* ok = FindButton(w, QDialogButtonBox::Ok);
+    return ok && ok->isEnabled();
+}
+// The field holds the focus of its window (the window itself may still be waking up from the
+// message box that just closed).
+bool HoldsFocus(QWidget* dialog, QWidget* field) {
+    QWidget* f = dialog->focusWidget();
+    return f && (f == field || field->isAncestorOf(f));
+}
+QString FieldText(UInt32SpinBox* f) { return f ? f->findChild<QLineEdit*>()->text() : QString(); }
+
+}  // namespace
+
+class TestElementDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void regionBoxListsSortedNamesAndSelectsExactMatch();
+    void okRuleFollowsRegionAtOpening_data();
+    void okRuleFollowsRegionAtOpening();
+    void regionTextIsTakenAsTyped_data();
+    void regionTextIsTakenAsTyped();
+    void regionWithSeparatorIsRefused();
+    void locationIgnoresTyping();
+    void clipTimesShowInFullAndStepByHundred();
+    void clipTimeBeyondRangeIsRefused();
+    void emptyNumberFieldIsRefused();
+    void elementDurationZeroRoundTrips();
+    void elementAcceptsDurationsAboveSpinnerRange();
+    void browseAsksTheRememberingChooser();
+    void browseRefusesPathWithSeparator();
+    void browseCancelChangesNothing();
+    void cancelKeepsInputs();
+    void hyperlinkTakesTextAsTyped();
+
+private:
+    TempSettings settings_;
+    FakeFileChooser chooser_;
+};
+
+void TestElementDialogs::regionBoxListsSortedNamesAndSelectsExactMatch() {
+    CEditClipDlg dlg(settings_.Store(), chooser_);
+    dlg.SetCaption("Edit RealMedia Element");
+    dlg.SetRegionNameList("|main2|Zeta|main|alpha|");
+    dlg.SetRegion("main");
+    QStringList items;
+    QString shown;
+    QString title;
+    RunDriven(dlg, [&](QWidget* m) {
+        title = m->windowTitle();
+        QComboBox* box = RegionBox(m);
+        QVERIFY(box);
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        shown = box->currentText();
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(title, QString("Edit RealMedia Element"));
+    QCOMPARE(items, QStringList({"alpha", "main", "main2", "Zeta"}));
+    QCOMPARE(shown, QString("main"));
+    QCOMPARE(dlg.Region(), std::string("main"));
+}
+
+void TestElementDialogs::okRuleFollowsRegionAtOpening_data() {
+    QTest::addColumn<bool>("element");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<bool>("okAtOpening");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("clip, region required, none") << false << true << "" << false << "";
+    QTest::newRow("clip, region optional, none") << false << false << "" << true << "";
+    QTest::newRow("clip, region in list") << false << true << "main" << true << "main";
+    // A region that is no longer in the list opens with an empty box but OK enabled.
+    QTest::newRow("clip, region not in list") << false << true << "gone" << true << "";
+    QTest::newRow("element, none") << true << true << "" << false << "";
+    QTest::newRow("element, region not in list") << true << true << "gone" << true << "";
+}
+
+void TestElementDialogs::okRuleFollowsRegionAtOpening() {
+    QFETCH(bool, element);
+    QFETCH(bool, required);
+    QFETCH(QString, region);
+    QFETCH(bool, okAtOpening);
+    QFETCH(QString, shown);
+
+    std::unique_ptr<CClipDlgBase> dlg;
+    if (element) {
+        dlg = std::make_unique<CEditElementDlg>(settings_.Store(), chooser_);
+    } else {
+        auto clip = std::make_unique<CEditClipDlg>(settings_.Store(), chooser_);
+        clip->SetRegionRequired(required);
+        dlg = std::move(clip);
+    }
+    dlg->SetRegionNameList("|main|left|");
+    dlg->SetRegion(region.toStdString());
+    dlg->SetLocation("a.rm");
+
+    bool okOpen = !okAtOpening;
+    bool okAfterChoice = false;
+    QString boxText;
+    const int result = RunDriven(*dlg, [&](QWidget* m) {
+        okOpen = OkEnabled(m);
+        boxText = RegionBox(m)->currentText();
+        if (!okOpen) {
+            // Choosing an entry is what enables OK; typing does not.
+            TypeInto(RegionBox(m), "typed");
+            QVERIFY(!OkEnabled(m));
+            QTest::keyClick(RegionBox(m), Qt::Key_Down);
+            okAfterChoice = OkEnabled(m);
+        }
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(okOpen, okAtOpening);
+    QCOMPARE(boxText, shown);
+    QCOMPARE(result, int(QDialog::Accepted));
+    if (!okAtOpening) {
+        QVERIFY(okAfterChoice);
+        QCOMPARE(dlg->Region(), std::string("left"));  // entries sorted: left, main
+    } else {
+        // OK returns what the box shows: an unknown region comes back empty.
+        QCOMPARE(QString::fromStdString(dlg->Region()), shown);
+    }
+}
+
+void TestElementDialogs::regionTextIsTakenAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a name not in the list") << "backdrop";
+    QTest::newRow("a prefix of a listed name") << "mai";
+    QTest::newRow("a listed name in other case") << "MAIN";
+    QTest::newRow("cleared") << "";
+}
+
+void TestElementDialogs::regionTextIsTakenAsTyped() {
+    QFETCH(QString, typed);
+    CEditClipDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    RunDriven(dlg, [&](QWidget* m) {
+        TypeInto(RegionBox(m), typed);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(QString::fromStdString(dlg.Region()), typed);
+}
+
+void TestElementDialogs::regionWithSeparatorIsRefused() {
+    CEditElementDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    dlg.SetLocation("pic.gif");
+    QString message;
+    bool stayedOpen = false;
+    bool focusOnBox = false;
+    RunDriven(dlg, [&](QWidget* m) {
+        TypeInto(RegionBox(m), "main - extra");
+        auto box = AnswerMessage(&message);
+        ClickButton(m, QDialogButtonBox::Ok);
+        stayedOpen = m->isVisible();
+        focusOnBox = HoldsFocus(m, RegionBox(m));
+        TypeInto(RegionBox(m), "main");
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QVERIFY(message.contains("\" - \""));
+    QVERIFY(stayedOpen);
+    QVERIFY(focusOnBox);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Region(), std::string("main"));
+}
+
+void TestElementDialogs::locationIgnoresTyping() {
+    CEditClipDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    dlg.SetLocation("clips/a.rm");
+    QString shownAfterTyping;
+    RunDriven(dlg, [&](QWidget* m) {
+        QLineEdit* field = LocationField(m);
+        QVERIFY(field);
+        TypeInto(field, "elsewhere.rm", /*replace=*/false);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        shownAfterTyping = field->text();
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(shownAfterTyping, QString("clips/a.rm"));
+    QCOMPARE(dlg.Location(), std::string("clips/a.rm"));
+}
+
+void TestElementDialogs::clipTimesShowInFullAndStepByHundred() {
+    CEditClipDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionRequired(false);
+    dlg.SetBegin(6400000);
+    dlg.SetEnd(900);
+    QString beginText;
+    QString endAfterUp;
+    QString beginAfterUp;
+    RunDriven(dlg, [&](QWidget* m) {
+        UInt32SpinBox* begin = NumberField(m, "&Begin:");
+        UInt32SpinBox* end = NumberField(m, "&End:");
+        QVERIFY(begin && end);
+        beginText = FieldText(begin);
+        begin->setFocus();
+        QTest::keyClick(begin, Qt::Key_Up);  // already at the top of the range
+        beginAfterUp = FieldText(begin);
+        end->setFocus();
+        QTest::keyClick(end, Qt::Key_Up);
+        QTest::keyClick(end, Qt::Key_Up);
+        endAfterUp = FieldText(end);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(beginText, QString("6400000"));
+    QCOMPARE(beginAfterUp, QString("6400000"));
+    QCOMPARE(endAfterUp, QString("1100"));
+    QCOMPARE(dlg.Begin(), 6400000u);
+    QCOMPARE(dlg.End(), 1100u);
+}
+
+void TestElementDialogs::clipTimeBeyondRangeIsRefused() {
+    for (const char* label : {"&Begin:", "&End:"}) {
+        CEditClipDlg dlg(settings_.Store(), chooser_);
+        dlg.SetRegionRequired(false);
+        dlg.SetBegin(500);
+        dlg.SetEnd(900);
+        QString message;
+        bool stayedOpen = false;
+        bool focusOnField = false;
+        RunDriven(dlg, [&](QWidget* m) {
+            UInt32SpinBox* field = NumberField(m, label);
+            TypeInto(field, "6400001");
+            auto box = AnswerMessage(&message);
+            ClickButton(m, QDialogButtonBox::Ok);
+            QVERIFY(WaitAnswered(box));
+            stayedOpen = m->isVisible();
+            focusOnField = HoldsFocus(m, field);
+            ClickButton(m, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(message, QString("Please enter an integer between 0 and 6400000."));
+        QVERIFY2(stayedOpen, label);
+        QVERIFY2(focusOnField, label);
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(dlg.Begin(), 500u);
+        QCOMPARE(dlg.End(), 900u);
+    }
+}
+
+void TestElementDialogs::emptyNumberFieldIsRefused() {
+    CEditElementDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    dlg.SetDuration(4000);
+    QString message;
+    bool stayedOpen = false;
+    RunDriven(dlg, [&](QWidget* m) {
+        UInt32SpinBox* field = NumberField(m, "&Duration:");
+        TypeInto(field, "");
+        auto box = AnswerMessage(&message);
+        ClickButton(m, QDialogButtonBox::Ok);
+        stayedOpen = m->isVisible();
+        TypeInto(field, "2500");
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(message, QString("Please enter a positive integer."));
+    QVERIFY(stayedOpen);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Duration(), 2500u);
+}
+
+void TestElementDialogs::elementDurationZeroRoundTrips() {
+    CEditElementDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    dlg.SetDuration(0);
+    QString shown;
+    RunDriven(dlg, [&](QWidget* m) {
+        shown = FieldText(NumberField(m, "&Duration:"));
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(shown, QString("0"));
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Duration(), 0u);
+}
+
+void TestElementDialogs::elementAcceptsDurationsAboveSpinnerRange() {
+    CEditElementDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    RunDriven(dlg, [&](QWidget* m) {
+        TypeInto(NumberField(m, "&Duration:"), "4294967295");
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Duration(), 4294967295u);
+}
+
+void TestElementDialogs::browseAsksTheRememberingChooser() {
+    TempSettings settings;
+    FakeFileChooser chooser;
+    CEditClipDlg dlg(settings.Store(), chooser);
+    dlg.SetCaption("Edit RealText Element");
+    dlg.SetSettingsKey("DirRT");
+    dlg.SetFilter("RealText Scripts (*.rt)|*.rt||");
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    dlg.SetLocation("/media/a.rt");
+    chooser.QueueAccept("/home/ann/media/intro.rt", 1);
+    QString shown;
+    RunDriven(dlg, [&](QWidget* m) {
+        ClickButton(m, "&Browse");
+        shown = LocationField(m)->text();
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(chooser.RunCount(), 1);
+    const FileChooserRequest& req = chooser.LastRequest();
+    QCOMPARE(req.title, QString("Edit RealText Element"));
+    QCOMPARE(req.initialFileName, QString("/media/a.rt"));
+    QCOMPARE(req.filter, QString("RealText Scripts (*.rt)|*.rt||"));
+    QCOMPARE(req.defaultExtension, QString());
+    QVERIFY(req.saveStyle);
+    QCOMPARE(shown, QString("/home/ann/media/intro.rt"));
+    QCOMPARE(dlg.Location(), std::string("/home/ann/media/intro.rt"));
+    auto reopened = settings.Reopen();
+    QCOMPARE(reopened->GetProfileString("Settings", "DirRT"), std::string("1,/home/ann/media"));
+    QCOMPARE(reopened->GetProfileString("Settings", "DirRTRef"), std::string("intro.rt"));
+}
+
+void TestElementDialogs::browseRefusesPathWithSeparator() {
+    TempSettings settings;
+    FakeFileChooser chooser;
+    CEditElementDlg dlg(settings.Store(), chooser);
+    dlg.SetSettingsKey("DirIMG");
+    dlg.SetFilter("Image Files (*.gif; *.jpg)|*.gif;*.jpg||");
+    dlg.SetRegionNameList("|main|");
+    dlg.SetRegion("main");
+    dlg.SetLocation("old.gif");
+    chooser.QueueAccept("/home/ann/Holiday - 2024/beach.jpg", 1);
+    QString message;
+    QString shown;
+    RunDriven(dlg, [&](QWidget* m) {
+        auto box = AnswerMessage(&message);
+        ClickButton(m, "&Browse");
+        shown = LocationField(m)->text();
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(message, QString::fromUtf8(kPathHasRegionSeparatorMessage));
+    QCOMPARE(shown, QString("old.gif"));
+    QCOMPARE(dlg.Location(), std::string("old.gif"));
+    QVERIFY(!settings.Contains("Settings", "DirIMG"));
+    QVERIFY(!settings.Contains("Settings", "DirIMGRef"));
+}
+
+void TestElementDialogs::browseCancelChangesNothing() {
+    TempSettings settings;
+    FakeFileChooser chooser;
+    CEditClipDlg dlg(settings.Store(), chooser);
+    dlg.SetSettingsKey("DirRM");
+    dlg.SetRegionRequired(false);
+    dlg.SetLocation("a.rm");
+    chooser.QueueCancel();
+    QString shown;
+    RunDriven(dlg, [&](QWidget* m) {
+        ClickButton(m, "&Browse");
+        shown = LocationField(m)->text();
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(chooser.RunCount(), 1);
+    QCOMPARE(shown, QString("a.rm"));
+    QCOMPARE(dlg.Location(), std::string("a.rm"));
+    QVERIFY(!settings.Contains("Settings", "DirRM"));
+}
+
+void TestElementDialogs::cancelKeepsInputs() {
+    FakeFileChooser chooser;
+    chooser.QueueAccept("/media/new.rm", 1);
+    CEditClipDlg dlg(settings_.Store(), chooser);
+    dlg.SetRegionNameList("|main|left|");
+    dlg.SetRegion("main");
+    dlg.SetLocation("a.rm");
+    dlg.SetBegin(500);
+    dlg.SetEnd(900);
+    RunDriven(dlg, [&](QWidget* m) {
+        QTest::keyClick(RegionBox(m), Qt::Key_Down);
+        ClickButton(m, "&Browse");
+        TypeInto(NumberField(m, "&Begin:"), "1200");
+        TypeInto(NumberField(m, "&End:"), "3400");
+        ClickButton(m, QDialogButtonBox::Cancel);
+    });
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(dlg.Region(), std::string("main"));
+    QCOMPARE(dlg.Location(), std::string("a.rm"));
+    QCOMPARE(dlg.Begin(), 500u);
+    QCOMPARE(dlg.End(), 900u);
+}
+
+void TestElementDialogs::hyperlinkTakesTextAsTyped() {
+    struct Case {
+        std::string url;
+        QString typed;
+        bool ok;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"http://a.example/x.html", "  http://b.example/ ", true, "  http://b.example/ "},
+        {"http://a.example/x.html", "", true, ""},
+        {"http://a.example/x.html", "http://changed", false, "http://a.example/x.html"},
+    };
+    for (const Case& c : cases) {
+        CHyperlinkDlg dlg;
+        dlg.SetUrl(c.url);
+        QString title;
+        QString shown;
+        RunDriven(dlg, [&](QWidget* m) {
+            title = m->windowTitle();
+            auto* field = qobject_cast<QLineEdit*>(FieldForLabel(m, "&URL:"));
+            QVERIFY(field);
+            shown = field->text();
+            TypeInto(field, c.typed);
+            ClickButton(m, c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(title, QString("Set Hypertext Link"));
+        QCOMPARE(shown, QString::fromStdString(c.url));
+        QCOMPARE(dlg.Url(), c.expected);
+    }
+}
+
+QTEST_MAIN(TestElementDialogs)
+#include "tst_element_dialogs.moc"
