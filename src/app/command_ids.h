@@ -16,8 +16,8 @@ enum CommandId : int {
     ID_INSERT_IMAGE = 32779,
     ID_INSERT_TEXT = 32780,
     ID_INSERT_REGION = 32782,
-    ID_CANCEL_DRAG = 32783,  // Esc
-    ID_EDIT_NODE = 32787,    // Enter
+    ID_CANCEL_DRAG = 32783, // Esc
+    ID_EDIT_NODE = 32787,   // Enter
     ID_INSERT_FLASH = 32789,
     // Settings
     ID_SETTINGS_PLAYER = 32790,
@@ -40,7 +40,7 @@ enum CommandId : int {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
     ID_FILE_PRINT_PREVIEW = 57609,
-    ID_FILE_MRU_FILE1 = 57616,  // the recent-file list, 57616..57619
+    ID_FILE_MRU_FILE1 = 57616, // the recent-file list, 57616..57619
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_PASTE = 57637,
@@ -55,4 +55,4 @@ enum CommandId : int {
 
 inline constexpr int kRecentFileCount = 4;
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -14,9 +14,9 @@ namespace kelvane {
 
 // Who answers a command.
 enum class CommandOwner {
-    Frame,     // the main window (file, print, view bars, about, exit, recent files)
-    View,      // the tree view and, through it, the document
-    Disabled,  // no handler: always disabled
+    Frame,    // the main window (file, print, view bars, about, exit, recent files)
+    View,     // the tree view and, through it, the document
+    Disabled, // no handler: always disabled
 };
 
 // One row of the command table: everything the menus, the toolbar, the shortcuts, the
@@ -50,7 +50,7 @@ QList<QKeySequence> CommandShortcuts(const CommandSpec& spec);
 // QAction::data() and reports it through triggered(int).
 class CommandActions : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CommandActions(QMainWindow* window);
 
     QAction* Action(int id) const { return actions_.value(id); }
@@ -64,13 +64,13 @@ public:
 
     QMenu* Menu(const QString& text) const { return menus_.value(text); }
 
-signals:
+  signals:
     void triggered(int id);
 
-private:
+  private:
     QMainWindow* window_;
     QHash<int, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

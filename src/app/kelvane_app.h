@@ -10,8 +10,8 @@ class SingleInstance;
 
 // How a start is set up; the defaults are the user's.
 struct StartOptions {
-    QString settingsPath;   // INI file of the settings store; empty: the user's store
-    QString serverName;     // single-instance socket; empty: the user's default
+    QString settingsPath; // INI file of the settings store; empty: the user's store
+    QString serverName;   // single-instance socket; empty: the user's default
     bool singleInstance = true;
 };
 
@@ -19,7 +19,7 @@ struct StartOptions {
 // main window with document and view, the command line's document or a new presentation,
 // showing the window, taking over as the running instance) and exit.
 class CKelvaneApp {
-public:
+  public:
     explicit CKelvaneApp(StartOptions options = {});
     ~CKelvaneApp();
 
@@ -34,11 +34,11 @@ public:
     CMainFrame* MainFrame() const { return frame_.get(); }
     SingleInstance* Instance() const { return instance_.get(); }
 
-private:
+  private:
     StartOptions options_;
     std::unique_ptr<SingleInstance> instance_;
     std::unique_ptr<CMainFrame> frame_;
     int exitCode_ = 0;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -3,8 +3,11 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "model/document.h"
+#include "script/settings_store_iface.h"
+#include "view/file_chooser.h"
 
 class QLabel;
 class QPrinter;
@@ -14,8 +17,6 @@ namespace kelvane {
 
 class CKelvaneView;
 class CommandActions;
-class FileChooser;
-class SettingsStore;
 
 // The editor's main window: menus, toolbar and status bar built from the command table, the
 // tree view as the central widget, and the document's file commands (New, Open, Save,
@@ -23,12 +24,11 @@ class SettingsStore;
 // documents handed over by a second start.
 class CMainFrame : public QMainWindow, public DocumentMessages {
     Q_OBJECT
-public:
+  public:
     // Without a store or a chooser the frame uses the user's settings store and the Qt file
     // dialog.
     explicit CMainFrame(std::unique_ptr<SettingsStore> store = nullptr,
-                        std::unique_ptr<FileChooser> chooser = nullptr,
-                        QWidget* parent = nullptr);
+                        std::unique_ptr<FileChooser> chooser = nullptr, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     CKelvaneDoc& Document() { return *doc_; }
@@ -102,7 +102,7 @@ public:
     // The document title a new presentation gets.
     static QString DefaultTitle();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -110,7 +110,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildStatusBar();
     void SaveBarState();
     void LoadBarState();
@@ -119,6 +119,10 @@ private:
     void ProcessPendingHandOvers();
     void NewPresentation();
     void UpdateLockIndicators(quint32 nativeModifiers);
+    enum class OpenResult { Opened, Cancelled, Failed };
+    OpenResult OpenDocument(const QString& path);
+    void ShowPendingMessages();
+    void ReportTitle();
 
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<FileChooser> chooser_;
@@ -130,9 +134,19 @@ private:
     QLabel* capsLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     std::unique_ptr<QPrinter> printer_;
+    QList<QAction*> recentActions_;
+    // Messages the document gives while it loads are shown once the load is over, so that
+    // no dialog runs while the tree is half rebuilt.
+    bool queueMessages_ = false;
+    struct PendingMessage {
+        bool error;
+        QString text;
+    };
+    std::vector<PendingMessage> pendingMessages_;
     std::deque<QString> pendingHandOvers_;
+    QString reportedTitle_;
     bool handingOver_ = false;
     bool closing_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -18,7 +18,7 @@ class CKelvaneDoc;
 // label, page after page. The first page opens with the document title, the player size and
 // colour, the regions and the base addresses. Pages carry their number at the foot.
 class OutlinePrinter {
-public:
+  public:
     using PictureSource = std::function<QPixmap(int kind)>;
 
     // pictures: the node picture of a kind (the view's node pictures).
@@ -35,7 +35,7 @@ public:
     // pages. Returns the number of pages, 0 when the painter could not start.
     int Print(QPagedPaintDevice& device);
 
-private:
+  private:
     struct Line {
         enum Kind { Title, Heading, Text, Node } kind;
         QString text;
@@ -49,9 +49,9 @@ private:
     const CKelvaneDoc& doc_;
     PictureSource pictures_;
     std::vector<Line> lines_;
-    std::vector<std::pair<size_t, size_t>> pages_;  // [first, last) line of each page
+    std::vector<std::pair<size_t, size_t>> pages_; // [first, last) line of each page
     QSizeF pageSize_;
     int dpi_ = 96;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -16,11 +16,11 @@ namespace kelvane {
 // created with user-only access, and on Linux the peer's user id is checked as well.
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Role {
-        Primary,     // this process is the running instance and listens
-        HandedOver,  // another instance took the request; this start should end
-        Alone,       // neither: no safe place for the socket, or listening failed
+        Primary,    // this process is the running instance and listens
+        HandedOver, // another instance took the request; this start should end
+        Alone,      // neither: no safe place for the socket, or listening failed
     };
 
     // serverName: a full socket path; empty means DefaultServerName().
@@ -38,11 +38,11 @@ public:
     Role CurrentRole() const { return role_; }
     QString ServerName() const { return serverName_; }
 
-signals:
+  signals:
     // A later start asked for this path (empty: come to the front only).
     void requestReceived(const QString& path);
 
-private:
+  private:
     bool TryHandOver(const QString& message);
     bool Listen();
     void OnNewConnection();
@@ -53,4 +53,4 @@ private:
     Role role_ = Role::Alone;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

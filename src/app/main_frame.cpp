@@ -1,0 +1,733 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <cstdio>
+
+#include "app/about_dialog.h"
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/outline_printer.h"
+#include "app/settings_store.h"
+#include "app/toolbar_pictures.h"
+#include "view/file_chooser.h"
+#include "view/kelvane_view.h"
+#include "view/node_pictures.h"
+
+namespace kelvane {
+
+namespace {
+
+const QString kAppName = QStringLiteral("Kelvane");
+constexpr const char* kRecentSection = "Recent File List";
+constexpr const char* kDockSection = "Dock";
+const QString kDocumentFilter = QStringLiteral("SMIL Source Document (*.sms)|*.sms||");
+const QString kDocumentExtension = QStringLiteral(".sms");
+
+std::string RecentKey(int i) {
+    return "File" + std::to_string(i + 1);
+}
+
+std::string ToBytes(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+QString FromBytes(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// "the reason" -> "The reason."
+QString Sentence(QString text) {
+    text = text.trimmed();
+    if (text.isEmpty())
+        return text;
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+// Set to print the window title to standard output whenever it changes, so that scripts
+// and tests driving the editor from outside can follow which document it shows.
+bool ReportTitleEnabled() {
+    static const bool enabled = qEnvironmentVariableIsSet("KELVANE_REPORT_TITLE");
+    return enabled;
+}
+
+// X11 key state bits for Caps Lock and Num Lock.
+constexpr quint32 kX11LockMask = 0x02;
+constexpr quint32 kX11NumLockMask = 0x10;
+
+} // namespace
+
+QString CMainFrame::DefaultTitle() {
+    return QStringLiteral("Untitled");
+}
+
+CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<FileChooser> chooser,
+                       QWidget* parent)
+    : QMainWindow(parent), store_(store ? std::move(store) : std::make_unique<QtSettingsStore>()),
+      chooser_(chooser ? std::move(chooser) : std::make_unique<QtFileChooser>()),
+      doc_(std::make_unique<CKelvaneDoc>()) {
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowIcon(AppIcon());
+    doc_->SetMessages(this);
+    doc_->SetTitle(ToBytes(DefaultTitle()));
+
+    view_ = new CKelvaneView(*doc_, *store_, *chooser_, this);
+    view_->setObjectName(QStringLiteral("KelvaneView"));
+    setCentralWidget(view_);
+
+    commands_ = new CommandActions(this);
+    commands_->BuildMenus(menuBar());
+    connect(commands_, &CommandActions::triggered, this, &CMainFrame::OnCommand);
+
+    toolBar_ = new QToolBar(QStringLiteral("Standard"), this);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setIconSize(QSize(kToolbarPictureWidth, kToolbarPictureHeight));
+    toolBar_->setMovable(true);
+    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    commands_->BuildToolBar(toolBar_);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    connect(toolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
+        if (QAction* a = commands_->Action(ID_VIEW_TOOLBAR))
+            a->setChecked(visible);
+    });
+
+    BuildStatusBar();
+
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+    if (QMenu* file = commands_->Menu(QStringLiteral("&File")))
+        connect(file, &QMenu::aboutToShow, this, &CMainFrame::RebuildRecentFileMenu);
+    RebuildRecentFileMenu();
+
+    connect(view_, &CKelvaneView::commandStateChanged, this, [this]() {
+        UpdateCommands();
+        UpdateTitle();
+    });
+    // Every change to the presentation passes through the model, so its signals keep the
+    // modified mark current.
+    QAbstractItemModel* model = view_->model();
+    if (model) {
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, &CMainFrame::UpdateTitle);
+        connect(model, &QAbstractItemModel::dataChanged, this, &CMainFrame::UpdateTitle);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &CMainFrame::UpdateTitle);
+        connect(model, &QAbstractItemModel::modelReset, this, &CMainFrame::UpdateTitle);
+    }
+
+    setAcceptDrops(true);
+    qApp->installEventFilter(this);
+
+    resize(QSize(720, 540));
+    LoadBarState();
+    UpdateTitle();
+    UpdateCommands();
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+    // The view is a child widget; it goes before the document it listens to.
+    delete view_;
+    view_ = nullptr;
+    doc_->SetListener(nullptr);
+    doc_->SetMessages(nullptr);
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    readyLabel_ = new QLabel(QStringLiteral("Ready"), bar);
+    readyLabel_->setObjectName(QStringLiteral("ReadyPane"));
+    bar->addWidget(readyLabel_, 1);
+    auto makeIndicator = [bar](const QString& name, const QString& text) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 12);
+        label->setProperty("indicatorText", text);
+        bar->addPermanentWidget(label);
+        return label;
+    };
+    capsLabel_ = makeIndicator(QStringLiteral("CapPane"), QStringLiteral("CAP"));
+    numLabel_ = makeIndicator(QStringLiteral("NumPane"), QStringLiteral("NUM"));
+}
+
+void CMainFrame::UpdateLockIndicators(quint32 nativeModifiers) {
+    capsLabel_->setText((nativeModifiers & kX11LockMask) ? QStringLiteral("CAP") : QString());
+    numLabel_->setText((nativeModifiers & kX11NumLockMask) ? QStringLiteral("NUM") : QString());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        UpdateLockIndicators(static_cast<QKeyEvent*>(event)->nativeModifiers());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Title and command state ---------------------------------------------------------------
+
+void CMainFrame::UpdateTitle() {
+    QString title = FromBytes(doc_->GetTitle());
+    if (title.isEmpty())
+        title = DefaultTitle();
+    // A literal "[*]" in a file name is not the modified mark.
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(title + QStringLiteral("[*] - ") + kAppName);
+    setWindowModified(doc_->IsModified());
+    ReportTitle();
+}
+
+void CMainFrame::ReportTitle() {
+    if (!ReportTitleEnabled())
+        return;
+    QString shown = FromBytes(doc_->GetTitle());
+    if (shown.isEmpty())
+        shown = DefaultTitle();
+    shown += (doc_->IsModified() ? QStringLiteral("* - ") : QStringLiteral(" - ")) + kAppName;
+    if (shown == reportedTitle_)
+        return;
+    reportedTitle_ = shown;
+    std::fprintf(stdout, "title: %s\n", shown.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void CMainFrame::UpdateCommands() {
+    for (const CommandSpec& spec : CommandTable()) {
+        QAction* action = commands_->Action(spec.id);
+        if (!action)
+            continue;
+        switch (spec.owner) {
+        case CommandOwner::Disabled:
+            action->setEnabled(false);
+            break;
+        case CommandOwner::View:
+            action->setEnabled(view_->IsCommandEnabled(spec.id));
+            break;
+        case CommandOwner::Frame:
+            if (spec.id == ID_FILE_MRU_FILE1)
+                action->setEnabled(false); // the placeholder of an empty list
+            else
+                action->setEnabled(true);
+            break;
+        }
+    }
+    if (QAction* a = commands_->Action(ID_VIEW_TOOLBAR))
+        a->setChecked(!toolBar_->isHidden());
+    if (QAction* a = commands_->Action(ID_VIEW_STATUS_BAR))
+        a->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::OnCommand(int id) {
+    switch (id) {
+    case ID_FILE_NEW:
+        OnFileNew();
+        break;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        break;
+    case ID_FILE_SAVE:
+        DoFileSave();
+        break;
+    case ID_FILE_SAVE_AS:
+        DoSave(QString());
+        break;
+    case ID_FILE_PRINT:
+        OnFilePrint();
+        break;
+    case ID_FILE_PRINT_PREVIEW:
+        OnFilePrintPreview();
+        break;
+    case ID_FILE_PRINT_SETUP:
+        OnFilePrintSetup();
+        break;
+    case ID_APP_EXIT:
+        close();
+        break;
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        break;
+    case ID_VIEW_TOOLBAR:
+        toolBar_->setVisible(toolBar_->isHidden());
+        break;
+    case ID_VIEW_STATUS_BAR:
+        statusBar()->setVisible(statusBar()->isHidden());
+        break;
+    default:
+        if (const CommandSpec* spec = FindCommand(id); spec && spec->owner == CommandOwner::View)
+            view_->OnCommand(id);
+        break;
+    }
+    UpdateCommands();
+    UpdateTitle();
+}
+
+// --- Document flows ------------------------------------------------------------------------
+
+bool CMainFrame::SaveModified() {
+    if (!doc_->IsModified())
+        return true;
+    QString name = FromBytes(doc_->GetTitle());
+    if (name.isEmpty())
+        name = DefaultTitle();
+    QMessageBox box(QMessageBox::Warning, kAppName, QStringLiteral("Save changes to %1?").arg(name),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return DoFileSave();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::NewPresentation() {
+    doc_->OnNewDocument();
+    doc_->SetTitle(ToBytes(DefaultTitle()));
+    view_->OnInitialUpdate();
+    UpdateTitle();
+    UpdateCommands();
+}
+
+bool CMainFrame::OnFileNew() {
+    if (!SaveModified())
+        return false;
+    NewPresentation();
+    return true;
+}
+
+CMainFrame::OpenResult CMainFrame::OpenDocument(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The document that is open already is only brought forward, not read again.
+    if (!doc_->GetPathName().empty() && SameFile(absolute, FromBytes(doc_->GetPathName()))) {
+        ActivateFrame();
+        return OpenResult::Opened;
+    }
+    if (!SaveModified())
+        return OpenResult::Cancelled;
+
+    queueMessages_ = true;
+    const bool ok = doc_->OnOpenDocument(ToBytes(absolute));
+    queueMessages_ = false;
+    if (!ok) {
+        // The document has started a new presentation; the view builds its initial tree.
+        doc_->SetTitle(ToBytes(DefaultTitle()));
+        view_->OnInitialUpdate();
+    } else {
+        view_->OnInitialUpdate();
+        AddToRecentFileList(absolute);
+    }
+    UpdateTitle();
+    UpdateCommands();
+    ShowPendingMessages();
+    return ok ? OpenResult::Opened : OpenResult::Failed;
+}
+
+bool CMainFrame::OpenDocumentFile(const QString& path) {
+    return OpenDocument(path) == OpenResult::Opened;
+}
+
+void CMainFrame::OnFileOpen() {
+    FileChooserRequest request;
+    request.title = QStringLiteral("Open");
+    request.defaultExtension = QStringLiteral("sms");
+    request.filter = kDocumentFilter;
+    request.filterIndex = 1;
+    request.saveStyle = false;
+    const FileChooserResult result = chooser_->Run(this, request);
+    if (!result.accepted || result.path.isEmpty())
+        return;
+    OpenDocumentFile(result.path);
+}
+
+bool CMainFrame::DoFileSave() {
+    const QString path = FromBytes(doc_->GetPathName());
+    if (path.isEmpty())
+        return DoSave(QString());
+    const QFileInfo info(path);
+    // A read-only file is saved under a new name.
+    if (info.exists() && !info.isWritable())
+        return DoSave(QString());
+    return DoSave(path);
+}
+
+bool CMainFrame::DoSave(const QString& path, bool replace) {
+    QString target = path;
+    if (target.isEmpty()) {
+        QString proposed = FromBytes(doc_->GetPathName());
+        if (proposed.isEmpty()) {
+            proposed = FromBytes(doc_->GetTitle());
+            if (proposed.isEmpty())
+                proposed = DefaultTitle();
+            // A title is no place for folder separators.
+            for (qsizetype i = 0; i < proposed.size(); ++i) {
+                const QChar c = proposed[i];
+                if (c == QLatin1Char(':') || c == QLatin1Char('/') || c == QLatin1Char('\\')) {
+                    proposed.truncate(i);
+                    break;
+                }
+            }
+            proposed += kDocumentExtension;
+        }
+        FileChooserRequest request;
+        request.title = QStringLiteral("Save As");
+        request.defaultExtension = QStringLiteral("sms");
+        request.initialFileName = proposed;
+        request.filter = kDocumentFilter;
+        request.filterIndex = 1;
+        request.saveStyle = true;
+        const FileChooserResult result = chooser_->Run(this, request);
+        if (!result.accepted || result.path.isEmpty())
+            return false;
+        target = result.path;
+    }
+    target = QFileInfo(target).absoluteFilePath();
+    const std::string oldPath = doc_->GetPathName();
+    const std::string oldTitle = doc_->GetTitle();
+    if (!doc_->OnSaveDocument(ToBytes(target))) {
+        UpdateTitle();
+        return false;
+    }
+    if (replace) {
+        AddToRecentFileList(target);
+    } else {
+        doc_->SetPathName(oldPath);
+        doc_->SetTitle(oldTitle);
+    }
+    UpdateTitle();
+    UpdateCommands();
+    return true;
+}
+
+bool CMainFrame::ProcessCommandLine(const QString& path) {
+    if (path.isEmpty()) {
+        NewPresentation();
+        return true;
+    }
+    return OpenDocument(path) == OpenResult::Opened;
+}
+
+// --- Messages from the document ------------------------------------------------------------
+
+void CMainFrame::Warning(const std::string& text) {
+    if (queueMessages_) {
+        pendingMessages_.push_back({false, FromBytes(text)});
+        return;
+    }
+    QMessageBox::warning(this, kAppName, FromBytes(text));
+}
+
+void CMainFrame::LoadFailed(const std::string& path, const std::string& reason) {
+    QString text = QStringLiteral("Cannot open the document \"%1\".")
+                       .arg(QDir::toNativeSeparators(FromBytes(path)));
+    if (!reason.empty())
+        text += QStringLiteral("\n\n") + Sentence(FromBytes(reason));
+    if (queueMessages_) {
+        pendingMessages_.push_back({true, text});
+        return;
+    }
+    QMessageBox::critical(this, kAppName, text);
+}
+
+void CMainFrame::SaveFailed(const std::string& path, const std::string& reason) {
+    QString text = QStringLiteral("Cannot save the document as \"%1\".")
+                       .arg(QDir::toNativeSeparators(FromBytes(path)));
+    if (!reason.empty())
+        text += QStringLiteral("\n\n") + Sentence(FromBytes(reason));
+    QMessageBox::critical(this, kAppName, text);
+}
+
+void CMainFrame::ShowPendingMessages() {
+    std::vector<PendingMessage> messages;
+    messages.swap(pendingMessages_);
+    for (const PendingMessage& m : messages) {
+        if (m.error)
+            QMessageBox::critical(this, kAppName, m.text);
+        else
+            QMessageBox::warning(this, kAppName, m.text);
+    }
+}
+
+// --- Recent files --------------------------------------------------------------------------
+
+QStringList CMainFrame::RecentFiles() const {
+    QStringList files;
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const QString path = FromBytes(store_->GetProfileString(kRecentSection, RecentKey(i)));
+        if (!path.isEmpty())
+            files.append(path);
+    }
+    return files;
+}
+
+static void WriteRecentFiles(SettingsStore& store, const QStringList& files) {
+    for (int i = 0; i < kRecentFileCount; ++i)
+        store.WriteProfileString(kRecentSection, RecentKey(i),
+                                 i < files.size() ? ToBytes(files[i]) : std::string());
+}
+
+void CMainFrame::AddToRecentFileList(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = RecentFiles();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const QString& f) { return SameFile(f, absolute); }),
+                files.end());
+    files.prepend(absolute);
+    while (files.size() > kRecentFileCount)
+        files.removeLast();
+    WriteRecentFiles(*store_, files);
+    RebuildRecentFileMenu();
+}
+
+void CMainFrame::RemoveFromRecentFileList(const QString& path) {
+    QStringList files = RecentFiles();
+    files.removeAll(path);
+    WriteRecentFiles(*store_, files);
+    RebuildRecentFileMenu();
+}
+
+void CMainFrame::RebuildRecentFileMenu() {
+    QAction* placeholder = commands_->Action(ID_FILE_MRU_FILE1);
+    QMenu* file = commands_->Menu(QStringLiteral("&File"));
+    if (!placeholder || !file)
+        return;
+    qDeleteAll(recentActions_);
+    recentActions_.clear();
+    const QStringList files = RecentFiles();
+    placeholder->setVisible(files.isEmpty());
+    const QFontMetrics metrics(file->font());
+    for (int i = 0; i < files.size(); ++i) {
+        QString shown = metrics.elidedText(QDir::toNativeSeparators(files[i]), Qt::ElideMiddle,
+                                           metrics.averageCharWidth() * 48);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown), file);
+        action->setStatusTip(QStringLiteral("Open this document"));
+        action->setData(ID_FILE_MRU_FILE1 + i);
+        connect(action, &QAction::triggered, this, [this, i]() { OnOpenRecentFile(i); });
+        file->insertAction(placeholder, action);
+        recentActions_.append(action);
+    }
+}
+
+void CMainFrame::OnOpenRecentFile(int index) {
+    const QStringList files = RecentFiles();
+    if (index < 0 || index >= files.size())
+        return;
+    const QString path = files[index];
+    // An entry that cannot be opened any more leaves the list; a cancelled open does not.
+    if (OpenDocument(path) == OpenResult::Failed)
+        RemoveFromRecentFileList(path);
+}
+
+// --- Bar layout ----------------------------------------------------------------------------
+
+void CMainFrame::SaveBarState() {
+    store_->WriteProfileString(kDockSection, "State", saveState().toBase64().toStdString());
+    store_->WriteProfileInt(kDockSection, "StatusBar", statusBar()->isHidden() ? 0 : 1);
+}
+
+void CMainFrame::LoadBarState() {
+    const std::string state = store_->GetProfileString(kDockSection, "State");
+    if (!state.empty())
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+    statusBar()->setVisible(store_->GetProfileInt(kDockSection, "StatusBar", 1) != 0);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    SaveBarState();
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+// --- Second start --------------------------------------------------------------------------
+
+void CMainFrame::ActivateFrame() {
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::HandOver(const QString& path) {
+    pendingHandOvers_.push_back(path);
+    ProcessPendingHandOvers();
+}
+
+void CMainFrame::ProcessPendingHandOvers() {
+    if (handingOver_ || pendingHandOvers_.empty())
+        return;
+    // While a dialog is open the request waits; it runs when the window is usable again.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        ActivateFrame();
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    handingOver_ = true;
+    while (!pendingHandOvers_.empty()) {
+        const QString path = pendingHandOvers_.front();
+        pendingHandOvers_.pop_front();
+        if (!path.isEmpty())
+            OpenDocument(path);
+        ActivateFrame();
+    }
+    handingOver_ = false;
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowUnblocked) {
+        // A dialog closed: its changes may have touched the document.
+        UpdateTitle();
+        UpdateCommands();
+        if (!pendingHandOvers_.empty())
+            QMetaObject::invokeMethod(this, &CMainFrame::ProcessPendingHandOvers,
+                                      Qt::QueuedConnection);
+    }
+    return result;
+}
+
+// --- Drops ---------------------------------------------------------------------------------
+
+QString CMainFrame::DropExtension(const QString& path) {
+    // The extension of the file's own name, not a dot in a folder name.
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return {};
+    return path.mid(dot).toLower();
+}
+
+bool CMainFrame::IsFrameDropPoint(const QPoint& pos) const {
+    const QWidget* central = centralWidget();
+    if (!central || !central->isVisible())
+        return true;
+    const QRect area(central->mapTo(this, QPoint(0, 0)), central->size());
+    return !area.contains(pos);
+}
+
+static QString FirstLocalFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsFrameDropPoint(event->position().toPoint()) &&
+        !FirstLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (IsFrameDropPoint(event->position().toPoint()) &&
+        !FirstLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QString path = FirstLocalFile(event->mimeData());
+    if (!IsFrameDropPoint(event->position().toPoint()) || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drag source is still waiting for the drop to finish; answer it before any dialog.
+    QMetaObject::invokeMethod(
+        this, [this, path]() { OnDropFile(path); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnDropFile(const QString& path) {
+    const QString ext = DropExtension(path);
+    if (ext == kDocumentExtension) {
+        OpenDocumentFile(path);
+        return;
+    }
+    QMessageBox::critical(this, kAppName,
+                          QStringLiteral("Sorry, cannot handle files with the extension '") + ext +
+                              QStringLiteral("'"));
+}
+
+// --- Printing and About --------------------------------------------------------------------
+
+QPrinter& CMainFrame::Printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setDocName(FromBytes(doc_->GetTitle()));
+    return *printer_;
+}
+
+void CMainFrame::OnFilePrint() {
+    QPrinter& printer = Printer();
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    OutlinePrinter outline(view_->Tree(), *doc_, &NodePictures::Picture);
+    if (outline.Print(printer) == 0)
+        QMessageBox::critical(this, kAppName, QStringLiteral("The document cannot be printed."));
+}
+
+void CMainFrame::OnFilePrintPreview() {
+    QPrinter& printer = Printer();
+    QPrintPreviewDialog dialog(&printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        OutlinePrinter outline(view_->Tree(), *doc_, &NodePictures::Picture);
+        outline.Print(*p);
+    });
+    dialog.exec();
+}
+
+void CMainFrame::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&Printer(), this);
+    dialog.exec();
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+} // namespace kelvane
