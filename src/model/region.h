@@ -60,6 +60,8 @@ public:
     int FindRegion(std::string_view name) const;
     // "|" then each name from the last to the first, each followed by "|".
     std::string GetRegionNameList() const;
+    // The largest left + width (top + height); a sum beyond 32 bits, only found in damaged
+    // files, gives the largest 32-bit value instead of wrapping around.
     uint32_t GetRegionsRight() const;
     uint32_t GetRegionsBottom() const;
     // Regions reaching beyond the new edge end at it. A region that starts at or beyond the
