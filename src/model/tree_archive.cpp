@@ -46,8 +46,10 @@ void WriteRecord(const PresentationTree& tree, ArchiveWriter& ar, NodeId n, int3
 // Old files numbered the media kinds without the Region, Sequence and Parallel gap of today:
 // old 7..10 are now 9..12 and old 11 and 12 are now 14 and 15.
 int32_t ConvertOldKind(int32_t kind) {
-    if (kind > 10) return kind + 3;
-    if (kind > 6) return kind + 2;
+    // Wraps like the 32-bit arithmetic of the files' own era rather than overflowing.
+    auto add = [](int32_t k, uint32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(k) + n); };
+    if (kind > 10) return add(kind, 3);
+    if (kind > 6) return add(kind, 2);
     return kind;
 }
 
@@ -126,8 +128,8 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
         int32_t clipEnd = ar.ReadI32();
 
         if (oldKinds) kind = ConvertOldKind(kind);
-        if (kind < 0 || kind >= kNodeKindCount)
-            throw ArchiveError("the presentation tree holds a node of an unknown kind");
+        // A kind outside 0..15 (a foreign file) is kept as it is: it has no element in the
+        // script and no picture of its own, but the document keeps its bytes.
         if (level < 0) throw ArchiveError("the presentation tree holds a node at a negative level");
         if (i == 0 && level != 0)
             throw ArchiveError("the presentation tree does not begin with its root");

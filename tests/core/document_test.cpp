@@ -275,6 +275,37 @@ TEST(Document, NewerVersionsAreReadWithoutConversion) {
     EXPECT_EQ(s.doc.FileVersion(), 0x00020000u);
 }
 
+TEST(Document, UnknownKindsLoadAndSaveUnchanged) {
+    // A foreign file may hold kinds this program has no use for; they load, keep their value
+    // and come back out of a save byte for byte.
+    TempDir dir;
+    const std::string path = dir / "foreign.sms";
+    Bytes b;
+    b.u32(kThisVersion).str("Kelvane").u32(7).initialRecords();
+    b.record(2, 99, "odd").record(3, 11, "v.rm", "", -1, 0, 0).record(2, -5, "neg");
+    b.u32(0).u32(0).u32(kNoColor).str("").str("").u16(0);
+    WriteDocumentFile(path, b.str());
+    Session s;
+    ASSERT_TRUE(s.doc.OnOpenDocument(path)) << ::testing::PrintToString(s.messages.loadFailures);
+    EXPECT_EQ(Shape(s.tree), "0:0 1:1 2:3 1:2 2:99 3:11 2:-5");
+    const std::string again = dir / "again.sms";
+    ASSERT_TRUE(s.doc.OnSaveDocument(again));
+    EXPECT_EQ(ContentsOf(again), b.str());
+}
+
+TEST(Document, OldKindConversionDoesNotOverflow) {
+    TempDir dir;
+    const std::string path = dir / "old.sms";
+    Bytes b;
+    b.u32(65567).str("Kelvane").u32(5).initialRecords().record(2, 0x7FFFFFFF, "x");
+    b.u32(0).u32(0).u32(kNoColor).str("").str("").u16(0);
+    WriteDocumentFile(path, b.str());
+    Session s;
+    ASSERT_TRUE(s.doc.OnOpenDocument(path));
+    NodeId x = s.tree.FirstChild(s.Body());
+    EXPECT_EQ(static_cast<int32_t>(s.tree.Kind(x)), static_cast<int32_t>(0x80000002u));
+}
+
 TEST(Document, ForeignStorageIdentifierWarnsAndLoads) {
     TempDir dir;
     const std::string path = dir / "foreign.sms";
@@ -514,14 +545,6 @@ TEST(DocumentBadInput, CountsAndLengthsBeyondTheStream) {
         tail(b);
         b.u16(0);
         cases.push_back({"a negative level", b});
-    }
-    {
-        Bytes b;
-        head(b);
-        b.u32(2).record(0, 0, "Script").record(1, 99, "Body");
-        tail(b);
-        b.u16(0);
-        cases.push_back({"an unknown node kind", b});
     }
     TempDir dir;
     const std::string good = dir / "good.sms";
