@@ -103,7 +103,8 @@ size_t RenameRegionReferences(PresentationTree& tree, std::string_view oldName,
     if (body == kNoNode || oldName.empty()) return 0;
     std::vector<NodeId> hits;
     WalkTree(tree, body, [&](NodeId n, int32_t) {
-        if (GetNodeRegion(tree.Label(n)) == oldName) hits.push_back(n);
+        // Only clips carry a region part; an anchor's URL may hold " - " too and is left alone.
+        if (IsClip(tree.Kind(n)) && GetNodeRegion(tree.Label(n)) == oldName) hits.push_back(n);
     });
     for (NodeId n : hits) {
         std::string label = std::string(newName);

@@ -47,7 +47,7 @@ void ExpandFrom(PresentationTree& tree, NodeId start);
 // Relabels the Body's clips after the local base address changed from oldBase to newBase.
 void RebaseLocations(PresentationTree& tree, std::string_view oldBase, std::string_view newBase);
 
-// Relabels every node under the Body whose region part equals oldName exactly.
+// Relabels every clip under the Body whose region part equals oldName exactly.
 // Returns the number of relabelled nodes.
 size_t RenameRegionReferences(PresentationTree& tree, std::string_view oldName,
                               std::string_view newName);

@@ -332,6 +332,7 @@ void TestNodeEditors::renamingRegionRelabelsItsClipsOnly() {
     NodeId longer = f.AddClip(f.sequence, NodeKind::RealText, "mainframe - b.rt");
     NodeId inLocation = f.AddClip(f.sequence, NodeKind::RealText, "left - main.rt");
     NodeId bare = f.AddClip(f.body, NodeKind::RealAudio, "main");
+    NodeId link = f.tree.AppendChild(f.body, {NodeKind::Anchor, 0, "main - page.html"});
 
     QString nameShown;
     QVERIFY(f.Edit(regionNode, [&](QWidget* m) {
@@ -353,6 +354,7 @@ void TestNodeEditors::renamingRegionRelabelsItsClipsOnly() {
     QCOMPARE(f.tree.Label(longer), std::string("mainframe - b.rt"));
     QCOMPARE(f.tree.Label(inLocation), std::string("left - main.rt"));
     QCOMPARE(f.tree.Label(bare), std::string("main"));
+    QCOMPARE(f.tree.Label(link), std::string("main - page.html"));
     QVERIFY(f.doc.IsModified());
 }
 
