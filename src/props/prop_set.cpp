@@ -317,8 +317,7 @@ bool CPropItem::ReadFrom(PropStream& s, PropReadBudget& budget) {
 
 // --- CPropSection -----------------------------------------------------------
 
-bool CPropSection::SetProperty(uint32_t id, std::optional<std::string_view> value,
-                               uint32_t type) {
+bool CPropSection::SetProperty(uint32_t id, std::optional<std::string_view> value, uint32_t type) {
     for (CPropItem& p : properties_)
         if (p.Id() == id) return p.SetValue(value, type);
     CPropItem item;

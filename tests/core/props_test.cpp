@@ -16,8 +16,12 @@ namespace {
 // --- building streams by hand -----------------------------------------------------------
 
 std::string U16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string U32(uint32_t v) { return U16(static_cast<uint16_t>(v)) + U16(static_cast<uint16_t>(v >> 16)); }
-std::string U64(uint64_t v) { return U32(static_cast<uint32_t>(v)) + U32(static_cast<uint32_t>(v >> 32)); }
+std::string U32(uint32_t v) {
+    return U16(static_cast<uint16_t>(v)) + U16(static_cast<uint16_t>(v >> 16));
+}
+std::string U64(uint64_t v) {
+    return U32(static_cast<uint32_t>(v)) + U32(static_cast<uint32_t>(v >> 32));
+}
 
 uint32_t GetU32(const std::string& b, size_t at) {
     uint32_t v = 0;
@@ -40,12 +44,15 @@ std::string Value(uint32_t type, const std::string& payload) {
     return U32(type) + payload + std::string((4 - payload.size() % 4) % 4, '\0');
 }
 // A counted byte string with its NUL.
-std::string Counted(const std::string& text) { return U32(static_cast<uint32_t>(text.size() + 1)) + text + '\0'; }
+std::string Counted(const std::string& text) {
+    return U32(static_cast<uint32_t>(text.size() + 1)) + text + '\0';
+}
 
 // A dictionary from (ID, stored name bytes) entries; the length is the bytes' size.
 std::string Dictionary(const std::vector<std::pair<uint32_t, std::string>>& entries) {
     std::string d = U32(static_cast<uint32_t>(entries.size()));
-    for (const auto& [id, name] : entries) d += U32(id) + U32(static_cast<uint32_t>(name.size())) + name;
+    for (const auto& [id, name] : entries)
+        d += U32(id) + U32(static_cast<uint32_t>(name.size())) + name;
     return d;
 }
 
@@ -57,8 +64,8 @@ std::string Section(const std::vector<std::pair<uint32_t, std::string>>& props) 
         table += U32(id) + U32(static_cast<uint32_t>(first + values.size()));
         values += bytes;
     }
-    return U32(static_cast<uint32_t>(first + values.size())) + U32(static_cast<uint32_t>(props.size())) +
-           table + values;
+    return U32(static_cast<uint32_t>(first + values.size())) +
+           U32(static_cast<uint32_t>(props.size())) + table + values;
 }
 
 std::string Set(const std::vector<std::pair<FmtId, std::string>>& sections,
@@ -131,8 +138,8 @@ TEST(PropStream, ReadsShortAtEndAndFillsGapsWhenWritingPastIt) {
 struct EncodingCase {
     const char* name;
     uint32_t type;
-    std::string value;      // handed to SetValue
-    std::string stored;     // the value as written: type code, bytes, padding
+    std::string value;                   // handed to SetValue
+    std::string stored;                  // the value as written: type code, bytes, padding
     std::optional<std::string> payload;  // GetValue
 };
 
@@ -144,16 +151,19 @@ TEST(PropItem, EncodesWritesAndReadsEachKindOfValue) {
     const std::vector<EncodingCase> cases = {
         {"empty", kVtEmpty, "", U32(0), std::string()},
         {"i2", kVtI2, Bytes({0x34, 0x12}), U32(2) + Bytes({0x34, 0x12, 0, 0}), Bytes({0x34, 0x12})},
-        {"bool", kVtBool, Bytes({0xFF, 0xFF, 9}), U32(11) + Bytes({0xFF, 0xFF, 0, 0}), Bytes({0xFF, 0xFF})},
+        {"bool", kVtBool, Bytes({0xFF, 0xFF, 9}), U32(11) + Bytes({0xFF, 0xFF, 0, 0}),
+         Bytes({0xFF, 0xFF})},
         {"i4", kVtI4, U32(7), U32(3) + U32(7), U32(7)},
         {"filetime", kVtFiletime, U64(1234567), U32(64) + U64(1234567), U64(1234567)},
         {"clsid", kVtClsid, clsid, U32(72) + clsid, clsid},
         {"lpstr empty", kVtLpstr, "", U32(30) + U32(1) + Bytes({0, 0, 0, 0}), std::string(1, '\0')},
-        {"lpstr abc", kVtLpstr, "abc", U32(30) + U32(4) + std::string("abc\0", 4), std::string("abc\0", 4)},
-        {"lpstr cut at nul", kVtLpstr, std::string("abcd\0ef", 7), U32(30) + U32(5) + std::string("abcd\0\0\0\0", 8),
-         std::string("abcd\0", 5)},
+        {"lpstr abc", kVtLpstr, "abc", U32(30) + U32(4) + std::string("abc\0", 4),
+         std::string("abc\0", 4)},
+        {"lpstr cut at nul", kVtLpstr, std::string("abcd\0ef", 7),
+         U32(30) + U32(5) + std::string("abcd\0\0\0\0", 8), std::string("abcd\0", 5)},
         {"bstr", kVtBstr, "q", U32(8) + U32(2) + Bytes({'q', 0, 0, 0}), std::string("q\0", 2)},
-        {"lpwstr", kVtLpwstr, wide, U32(31) + U32(3) + Bytes({'a', 0, 'b', 0, 0, 0, 0, 0}), Bytes({'a', 0, 'b', 0, 0, 0})},
+        {"lpwstr", kVtLpwstr, wide, U32(31) + U32(3) + Bytes({'a', 0, 'b', 0, 0, 0, 0, 0}),
+         Bytes({'a', 0, 'b', 0, 0, 0})},
         {"blob", kVtBlob, blob + "tail", U32(65) + blob + Bytes({0}), blob},
         {"cf", kVtCf, blob, U32(71) + blob + Bytes({0}), std::string("xyz")},
         {"vector of i2", kVtI2 | kVtVector, twoShorts, U32(0x1002) + twoShorts, std::nullopt},
@@ -223,14 +233,16 @@ TEST(PropItem, VectorOfTwoCountedStringsKeepsBothLengths) {
 // --- sections and sets ----------------------------------------------------------------------
 
 TEST(PropSection, SetPropertyReplacesTheFirstMatchInPlace) {
-    PropStream in(Section({{5, Value(kVtI4, U32(1))}, {7, Value(kVtI4, U32(2))}, {5, Value(kVtI4, U32(3))}}));
+    PropStream in(
+        Section({{5, Value(kVtI4, U32(1))}, {7, Value(kVtI4, U32(2))}, {5, Value(kVtI4, U32(3))}}));
     CPropSection sec;
     ASSERT_TRUE(sec.ReadFrom(in));
     ASSERT_TRUE(sec.SetProperty(5, "x", kVtLpstr));
     ASSERT_TRUE(sec.SetProperty(8, U32(4), kVtI4));
     std::vector<std::pair<uint32_t, uint32_t>> got;
     for (const CPropItem& p : sec.Properties()) got.emplace_back(p.Id(), p.Type());
-    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{5, kVtLpstr}, {7, kVtI4}, {5, kVtI4}, {8, kVtI4}}));
+    EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{
+                       {5, kVtLpstr}, {7, kVtI4}, {5, kVtI4}, {8, kVtI4}}));
     EXPECT_EQ(sec.GetProperty(5), std::string("x\0", 2));
     EXPECT_FALSE(sec.SetProperty(9, U32(1), 19));
     EXPECT_EQ(sec.FindProperty(9), nullptr);
@@ -245,7 +257,8 @@ TEST(PropSection, DictionaryNamesFoldToLowerCaseAndTheFirstWins) {
     CPropSection sec;
     ASSERT_TRUE(sec.ReadFrom(in));
     EXPECT_EQ(sec.Name(), "Pages");
-    EXPECT_EQ(sec.Names(), (std::vector<std::pair<std::string, uint32_t>>{{"alpha", 5}, {"beta", 7}}));
+    EXPECT_EQ(sec.Names(),
+              (std::vector<std::pair<std::string, uint32_t>>{{"alpha", 5}, {"beta", 7}}));
     EXPECT_EQ(sec.LookupName("ALPHA"), 5u);
     EXPECT_FALSE(sec.AddName("BETA", 9));
     EXPECT_EQ(sec.FindProperty(0), nullptr);  // the dictionary is no property of its own
@@ -257,7 +270,8 @@ TEST(PropSection, OverlongDictionaryNameStopsTheDictionaryOnly) {
         size_t len;
         std::vector<std::string> names;
     };
-    for (const Case& c : {Case{256, {"a", std::string(256, 'n'), "c"}}, Case{257, {"a"}}, Case{300, {"a"}}}) {
+    for (const Case& c :
+         {Case{256, {"a", std::string(256, 'n'), "c"}}, Case{257, {"a"}}, Case{300, {"a"}}}) {
         SCOPED_TRACE(c.len);
         const std::string dict = Dictionary({{0, std::string(1, '\0')},
                                              {5, std::string("a\0", 2)},
@@ -283,8 +297,9 @@ TEST(PropSection, WritesTheDictionaryLastWithNamesCutTo255Bytes) {
     ASSERT_TRUE(sec.WriteTo(out));
     const std::string& b = out.Bytes();
     EXPECT_EQ(TableIds(b, 0), (std::vector<uint32_t>{5, 0}));
-    const std::string expected =
-        Dictionary({{0, std::string("Main\0", 5)}, {5, std::string("short\0", 6)}, {6, std::string(255, 'x')}});
+    const std::string expected = Dictionary({{0, std::string("Main\0", 5)},
+                                             {5, std::string("short\0", 6)},
+                                             {6, std::string(255, 'x')}});
     const uint32_t at = GetU32(b, 8 + 8 + 4);
     EXPECT_EQ(b.substr(at), expected);
     EXPECT_EQ(GetU32(b, 0), b.size());
@@ -297,12 +312,13 @@ TEST(PropSection, WritesTheDictionaryLastWithNamesCutTo255Bytes) {
 }
 
 TEST(PropSet, ReadAndWrittenAgainKeepsOrderHeaderAndUnknownProperties) {
-    const std::string dict = Dictionary({{0, std::string(1, '\0')}, {99, std::string("Extra\0", 6)}});
+    const std::string dict =
+        Dictionary({{0, std::string(1, '\0')}, {99, std::string("Extra\0", 6)}});
     std::string src = Set({{kOtherFmt, Section({{0, dict},
-                                                 {5, Value(kVtLpstr, Counted("five"))},
-                                                 {2, Value(kVtI4, U32(2))},
-                                                 {99, Value(kVtBlob, U32(5) + "bytes")},
-                                                 {5, Value(kVtI2, Bytes({7, 0}))}})},
+                                                {5, Value(kVtLpstr, Counted("five"))},
+                                                {2, Value(kVtI4, U32(2))},
+                                                {99, Value(kVtBlob, U32(5) + "bytes")},
+                                                {5, Value(kVtI2, Bytes({7, 0}))}})},
                            {kFmtIdSummaryInformation, Section({{19, Value(kVtI4, U32(1))}})}},
                           kOtherFmt);
     // Header fields that nothing checks come back unchanged.
@@ -475,18 +491,20 @@ TEST(PropBadInput, HugeCountsAndOffsetsFailWithoutAllocating) {
         EXPECT_EQ(sec.GetProperty(6), U32(6));
     }
 
-    const std::string sound = Set({{kOtherFmt, Section({{0, Dictionary({{0, std::string(1, '\0')}})},
-                                                        {6, Value(kVtI4, U32(6))}})}});
+    const std::string sound =
+        Set({{kOtherFmt,
+              Section({{0, Dictionary({{0, std::string(1, '\0')}})}, {6, Value(kVtI4, U32(6))}})}});
     const size_t sec = 48;
     struct Patch {
         const char* name;
         size_t at;
         bool readOk;
     };
-    for (const Patch& p : {Patch{"section count", 24, false}, Patch{"section offset", 44, false},
-                           Patch{"property count", sec + 4, false}, Patch{"value offset", sec + 8 + 8 + 4, true},
-                           Patch{"dictionary entries", sec + 8 + 16, true},
-                           Patch{"dictionary name length", sec + 8 + 16 + 8, true}}) {
+    for (const Patch& p :
+         {Patch{"section count", 24, false}, Patch{"section offset", 44, false},
+          Patch{"property count", sec + 4, false}, Patch{"value offset", sec + 8 + 8 + 4, true},
+          Patch{"dictionary entries", sec + 8 + 16, true},
+          Patch{"dictionary name length", sec + 8 + 16 + 8, true}}) {
         SCOPED_TRACE(p.name);
         std::string bad = sound;
         bad.replace(p.at, 4, U32(kHuge));
@@ -528,8 +546,8 @@ TEST(SummaryInfoLayout, NewSummaryWrittenAsAWholeStream) {
     EXPECT_EQ(b.substr(0, 4), Bytes({0xFE, 0xFF, 0, 0}));
     EXPECT_EQ(GetU16(b, 4), CurrentPropSetOsVersion() & 0xFFFF);
     EXPECT_EQ(GetU16(b, 6), 2);
-    EXPECT_EQ(b.substr(8, 16), Bytes({0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91, 0x08, 0x00,
-                                      0x2B, 0x27, 0xB3, 0xD9}));
+    EXPECT_EQ(b.substr(8, 16), Bytes({0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91,
+                                      0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}));
     EXPECT_EQ(GetU32(b, 24), 1u);
     // Section table entry.
     EXPECT_EQ(b.substr(28, 16), fmt);
@@ -543,10 +561,21 @@ TEST(SummaryInfoLayout, NewSummaryWrittenAsAWholeStream) {
     const std::string zeroI4 = Value(kVtI4, U32(0));
     const std::vector<std::pair<uint32_t, std::string>> expected = {
         {1, Bytes({2, 0, 0, 0, 0xE9, 0xFD, 0, 0})},
-        {2, empty}, {3, empty}, {4, empty}, {5, empty}, {6, empty}, {7, empty}, {8, empty},
+        {2, empty},
+        {3, empty},
+        {4, empty},
+        {5, empty},
+        {6, empty},
+        {7, empty},
+        {8, empty},
         {9, Value(kVtLpstr, Counted("0"))},
-        {10, zeroTime}, {11, zeroTime}, {13, zeroTime}, {12, zeroTime},
-        {14, zeroI4}, {15, zeroI4}, {16, zeroI4},
+        {10, zeroTime},
+        {11, zeroTime},
+        {13, zeroTime},
+        {12, zeroTime},
+        {14, zeroI4},
+        {15, zeroI4},
+        {16, zeroI4},
         {18, empty},
         {0x80000002, zeroI4},
         {0, Bytes({1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0})},
@@ -596,9 +625,10 @@ TEST(SummaryInfoFields, RevisionIncrement) {
 }
 
 TEST(SummaryInfoFields, StandardSecurityIdIsAnOrdinaryProperty) {
-    const std::string src = Set({{kFmtIdSummaryInformation,
-                                  Section({{2, Value(kVtLpstr, Counted("T"))}, {19, Value(kVtI4, U32(5))}})}},
-                                kFmtIdSummaryInformation);
+    const std::string src =
+        Set({{kFmtIdSummaryInformation,
+              Section({{2, Value(kVtLpstr, Counted("T"))}, {19, Value(kVtI4, U32(5))}})}},
+            kFmtIdSummaryInformation);
     SummaryInfo si;
     PropStream in(src);
     ASSERT_TRUE(si.ReadFrom(in));
@@ -689,7 +719,8 @@ TEST(SummaryInfoStorage, MissingStreamOrStorageChangesNothing) {
     EXPECT_EQ(si.GetRevision(), "0");
 
     // A stream without a summary section leaves an empty one bound.
-    storage.streams[kSummaryStreamName] = Set({{kOtherFmt, Section({{2, Value(kVtLpstr, Counted("x"))}})}});
+    storage.streams[kSummaryStreamName] =
+        Set({{kOtherFmt, Section({{2, Value(kVtLpstr, Counted("x"))}})}});
     EXPECT_TRUE(si.ReadFromStorage(&storage));
     ASSERT_NE(si.Section(), nullptr);
     EXPECT_EQ(si.Section()->FormatId(), kFmtIdSummaryInformation);
