@@ -107,4 +107,8 @@ std::string StripLocalBase(std::string_view path, std::string_view base) {
     return std::string(path.substr(n));
 }
 
+bool PathHasRegionSeparator(std::string_view path) {
+    return path.find(kClipSeparator) != std::string_view::npos;
+}
+
 }  // namespace kelvane

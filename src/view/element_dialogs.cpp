@@ -9,7 +9,6 @@
 #include "dialogs/dialog_util.h"
 #include "dialogs/uint32_spinbox.h"
 #include "model/labels.h"
-#include "model/region_separator.h"
 #include "ui_edit_clip_dlg.h"
 #include "ui_edit_element_dlg.h"
 #include "ui_hyperlink_dlg.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "dialogs/uint32_spinbox.h"
-#include "model/region_separator.h"
+#include "model/labels.h"
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
