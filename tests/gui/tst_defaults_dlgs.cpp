@@ -48,6 +48,7 @@ private slots:
     void lowerBoundOfTheSpinner();
     void typedValuesAreNotLimited();
     void durationsCancelWritesNothing();
+    void enterInANumberFieldPressesOk();
     void emptyDurationIsRefused();
     void defaultDurationsLoad();
 
@@ -148,6 +149,17 @@ void TstDefaultsDlgs::durationsCancelWritesNothing() {
     QCOMPARE(dlg.TextDuration(), 700u);
     QVERIFY(!settings.Contains("Duration", "Text"));
     QVERIFY(!settings.Contains("Duration", "Image"));
+}
+
+void TstDefaultsDlgs::enterInANumberFieldPressesOk() {
+    TempSettings settings;
+    CDurationsDlg dlg(settings.Store(), nullptr);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    TypeInto(Image(&dlg), "400");
+    QTest::keyClick(Image(&dlg), Qt::Key_Return);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.ImageDuration(), 400u);
 }
 
 void TstDefaultsDlgs::emptyDurationIsRefused() {
