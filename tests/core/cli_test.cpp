@@ -287,7 +287,7 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
         {R"({"summary":{"revision":3}})", "summary.revision"},
         {R"({"summary":{"title":"a\u0000b"}})", "summary.title"},
         {R"({"sumary":{}})", "sumary"},
-        {R"({"two\nlines":1})", "two lines"},  // the message stays on one line
+        {R"({"two\nlines":1})", "two lines"}, // the message stays on one line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -303,19 +303,25 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
 TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
     struct Case {
         const char* tree;
-        const char* prefix; // the key the refusal names; nullptr: accepted
+        const char* prefix;             // the key the refusal names; nullptr: accepted
+        std::vector<int> levels, kinds; // as dumped, when accepted
     };
     const Case cases[] = {
-        {R"([])", "tree: "},
-        {R"([{"level":1}])", "tree[0]: "},
-        {R"([{"level":0},{"level":1},{"level":0}])", "tree[2]: "},
-        {R"([{"level":0},{"level":-1}])", "tree[1]: "},
-        {R"([{"level":0},{"level":1,"kind":16}])", "tree[1]: "},
-        {R"([{"level":0},{"level":1,"kind":-1}])", "tree[1]: "},
+        {R"([])", "tree: ", {}, {}},
+        {R"([{"level":1}])", "tree[0]: ", {}, {}},
+        {R"([{"level":0},{"level":1},{"level":0}])", "tree[2]: ", {}, {}},
+        {R"([{"level":0},{"level":-1}])", "tree[1]: ", {}, {}},
         // A record deeper than the one before it becomes that one's child, whatever level it
         // names; a shallower one climbs back.
         {R"([{"level":0},{"level":7,"kind":1},{"level":9,"kind":3},{"level":1,"kind":2}])",
-         nullptr},
+         nullptr,
+         {0, 1, 2, 1},
+         {0, 1, 3, 2}},
+        // Kinds this program has no use for are kept, as a file keeps them.
+        {R"([{"level":0},{"level":1,"kind":16,"label":"x"},{"level":2,"kind":-7}])",
+         nullptr,
+         {0, 1, 2},
+         {0, 16, -7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tree);
@@ -324,10 +330,18 @@ TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
         if (!c.prefix) {
             ASSERT_EQ(r.code, 0) << r.err;
             const Json dump = DumpJson(Path("t.sms"));
-            std::vector<int> levels;
-            for (const auto& n : dump["tree"])
+            std::vector<int> levels, kinds;
+            for (const auto& n : dump["tree"]) {
                 levels.push_back(n["level"].get<int>());
-            EXPECT_EQ(levels, (std::vector<int>{0, 1, 2, 1}));
+                kinds.push_back(n["kind"].get<int>());
+            }
+            EXPECT_EQ(levels, c.levels);
+            EXPECT_EQ(kinds, c.kinds);
+            // Publishing such a tree still writes a script.
+            r = Run({"publish", Path("t.sms"), "--no-metafile"});
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_NE(r.out.find("</smil>"), std::string::npos);
+            fs::remove(Path("t.sms"));
             continue;
         }
         EXPECT_EQ(r.code, 1);
