@@ -600,13 +600,13 @@ TEST(TreeRecords, OldKindNumbersAreConverted) {
     struct Case {
         uint32_t version;
         int32_t stored;
-        int32_t loaded;  // -1: refused
+        int32_t loaded;
     };
     const Case cases[] = {
         {65567, 0, 0},   {65567, 4, 4},   {65567, 6, 6},   {65567, 7, 9},   {65567, 8, 10},
-        {65567, 9, 11},  {65567, 10, 12}, {65567, 11, 14}, {65567, 12, 15}, {65567, 13, -1},
+        {65567, 9, 11},  {65567, 10, 12}, {65567, 11, 14}, {65567, 12, 15}, {65567, 13, 16},
         {65555, 7, 9},   {65568, 7, 7},   {65568, 12, 12}, {65571, 15, 15}, {70000, 9, 9},
-        {65571, 16, -1}, {65571, -3, -1},
+        {65571, 16, 16}, {65571, -3, -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.version) + " kind " + std::to_string(c.stored));
@@ -614,10 +614,7 @@ TEST(TreeRecords, OldKindNumbersAreConverted) {
         b.u32(2).record(0, 0, "Script").record(1, c.stored, "n");
         PresentationTree t;
         ArchiveReader r(b.str());
-        if (c.loaded < 0) {
-            EXPECT_THROW(LoadTreeRecords(t, r, c.version), ArchiveError);
-            continue;
-        }
+        // Kinds this program has no use for are kept as they are.
         LoadTreeRecords(t, r, c.version);
         EXPECT_EQ(static_cast<int32_t>(t.Kind(t.FirstChild(t.Root()))), c.loaded);
     }
