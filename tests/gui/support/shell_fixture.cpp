@@ -39,8 +39,11 @@ bool ShellFixture::SaveTo(const QString& path) {
 }
 
 QStringList ShellFixture::TreeDump() {
+    return DumpTree(frame_->View().Tree());
+}
+
+QStringList DumpTree(const PresentationTree& tree) {
     QStringList out;
-    const PresentationTree& tree = frame_->View().Tree();
     if (tree.Empty())
         return out;
     tree.ForEachInSubtree(tree.Root(), [&](NodeId id, uint32_t depth) {
@@ -59,6 +62,17 @@ void ShellFixture::AddContent(const QString& clipLabel) {
     tree.AppendChild(seq, {NodeKind::Image, 5000, clipLabel.toUtf8().toStdString()});
     frame_->Document().SetModifiedFlag(true);
     frame_->UpdateTitle();
+}
+
+} // namespace kelvane::test
+
+namespace kelvane::test {
+
+void WriteDocument(const QString& path, const QString& clip) {
+    ShellFixture maker;
+    maker.StartNew();
+    maker.AddContent(clip);
+    QVERIFY(maker.SaveTo(path));
 }
 
 } // namespace kelvane::test

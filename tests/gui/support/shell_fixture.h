@@ -5,10 +5,18 @@
 #include <memory>
 
 #include "app/main_frame.h"
+#include "model/presentation_tree.h"
 #include "support/fake_file_chooser.h"
 #include "support/temp_settings.h"
 
 namespace kelvane::test {
+
+// Writes a saved presentation whose Body holds a Sequence with one image clip, through a
+// window of its own.
+void WriteDocument(const QString& path, const QString& clip = QStringLiteral("pic.gif"));
+
+// A tree in pre-order, one "depth:kind:label:data" entry per node.
+QStringList DumpTree(const PresentationTree& tree);
 
 // A main window over a temporary settings store and a scripted file chooser, with a
 // temporary folder for documents.
