@@ -29,6 +29,7 @@ run: build-release examples/demo.sms
 
 test: build-test
 	@ctest --preset test
+	@./scripts/fuzz-smoke
 
 bench: build-release
 	@./scripts/run-bench

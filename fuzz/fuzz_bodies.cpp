@@ -1,0 +1,116 @@
+#include "fuzz_bodies.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/json_io.h"
+#include "fuzz_support.h"
+#include "model/compound_file.h"
+#include "model/recent_folder.h"
+#include "props/summary_info.h"
+
+namespace kelvane::fuzz {
+
+namespace {
+std::string TempPath(const char* name) {
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/kelvane-fuzz-" + std::to_string(getpid()) + "-" + name;
+}
+}  // namespace
+
+// A whole .sms file, through the same open path as File Open. A document that loads is saved
+// again, so whatever a file can hold also goes through the writer.
+bool SmsFile(const uint8_t* data, size_t size) {
+    static const std::string in = TempPath("in.sms");
+    static const std::string out = TempPath("out.sms");
+    FILE* f = std::fopen(in.c_str(), "wb");
+    if (!f) return true;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    Session s;
+    if (s.doc.OnOpenDocument(in)) {
+        if (!s.doc.OnSaveDocument(out)) return false;
+        Session again;
+        if (!again.doc.OnOpenDocument(out)) return false;
+        if (again.tree.NodeCount() != s.tree.NodeCount()) return false;
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return true;
+}
+
+// The document stream alone, as Serialize reads it from a file's "Contents" stream; what was
+// read writes out again and reads back the same.
+bool ContentsStream(const uint8_t* data, size_t size) {
+    Session s;
+    CompoundFileStorage storage;
+    ArchiveReader ar(std::string_view(reinterpret_cast<const char*>(data), size));
+    try {
+        s.doc.Serialize(ar, storage);
+    } catch (const ArchiveError&) {
+        return true;
+    }
+    ArchiveWriter w;
+    s.doc.Serialize(w, storage);
+    Session again;
+    ArchiveReader back(w.Bytes());
+    try {
+        again.doc.Serialize(back, storage);
+    } catch (const ArchiveError&) {
+        return false;
+    }
+    return again.tree.NodeCount() == s.tree.NodeCount() &&
+           again.doc.Regions().All() == s.doc.Regions().All() &&
+           again.doc.Player() == s.doc.Player();
+}
+
+// A property-set stream read as the summary information, every getter asked, written back.
+bool PropertySet(const uint8_t* data, size_t size) {
+    SummaryInfo info;
+    PropStream in(std::string(reinterpret_cast<const char*>(data), size));
+    info.ReadFrom(in);
+    info.GetTitle();
+    info.GetRevision();
+    info.GetEditTimeText();
+    info.GetCreateTimeText();
+    info.GetLastSaveTimeText();
+    info.GetPageCountText();
+    info.GetSecurityText();
+    info.IncrementRevision();
+    PropStream out;
+    info.WriteTo(out);
+    return true;
+}
+
+// The JSON input of `kelvane-cli build`, and the dump of what it built.
+bool BuildJson(const uint8_t* data, size_t size) {
+    using cli::Json;
+    Json json = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) return true;
+    Session s;
+    try {
+        cli::JsonToDocument(json, s.doc, s.tree);
+    } catch (const cli::JsonInputError&) {
+        return true;
+    }
+    cli::DocumentToJson(s.doc, s.tree, "Kelvane")
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return true;
+}
+
+// The settings values of the remembering file chooser: what is read formats and reads back
+// the same.
+bool RecentFolder(const uint8_t* data, size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    RecentFolderValue v = ParseRecentFolder(text);
+    RecentFolderValue again = ParseRecentFolder(FormatRecentFolder(v.filterIndex, v.folder));
+    OfferedFileName(text);
+    FolderOfPath(text);
+    FileNameOfPath(text);
+    return again.folder == v.folder && again.filterIndex == v.filterIndex;
+}
+
+}  // namespace kelvane::fuzz
