@@ -1,0 +1,19 @@
+#pragma once
+#include "publish/remote_publish.h"
+
+class QWidget;
+
+namespace kelvane {
+
+class CKelvaneDoc;
+class PresentationTree;
+class SettingsStore;
+
+// File > Publish > Remotely: the player dialog first when the player was never sized, the
+// script in a temporary file, the "Publish Remotely" dialog that uploads it, and with
+// options.genRam the metafile in the current folder. A file that cannot be created, written
+// or removed is reported in a message box with an error icon. parent owns the dialogs.
+RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, PresentationTree& tree,
+                                    SettingsStore& store, const RemotePublishOptions& options);
+
+}  // namespace kelvane
