@@ -27,6 +27,7 @@
 #include "view/node_editors.h"
 #include "view/node_pictures.h"
 #include "view/presentation_model.h"
+#include "view/remote_publish_command.h"
 
 namespace kelvane {
 
@@ -256,6 +257,7 @@ bool CKelvaneView::IsViewCommand(int commandId) {
     case ID_INSERT_ANCHOR:
     case ID_VIEW_EXPAND_ALL:
     case ID_PUBLISH_LOCALLY:
+    case ID_PUBLISH_REMOTELY:
     case ID_FILE_PROPERTIES:
     case ID_SETTINGS_SCRIPT: return true;
     default: return false;
@@ -284,6 +286,11 @@ bool CKelvaneView::OnCommand(int commandId) {
     case ID_VIEW_EXPAND_ALL: ExpandAll(); break;
     case ID_EDIT_NODE: EditSelected(); break;
     case ID_PUBLISH_LOCALLY: PublishLocally(); break;
+    case ID_PUBLISH_REMOTELY:
+        PublishRemotely(window(), doc_, tree_, store_,
+                        {indent_, verbose_, generateMetafile_, {}, {}});
+        emit commandStateChanged();
+        break;
     case ID_SETTINGS_SCRIPT: EditScriptOptions(); break;
     case ID_SETTINGS_DURATIONS: EditDurations(); break;
     case ID_SETTINGS_PLAYER:
