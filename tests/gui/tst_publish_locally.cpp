@@ -1,0 +1,202 @@
+// Publish Locally: the chooser, the script and the metafile, the same bytes as kelvane-cli.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/command_ids.h"
+#include "app/settings_store.h"
+#include "model/archive.h"
+#include "model/document.h"
+#include "model/labels.h"
+#include "model/tree_archive.h"
+#include "model/tree_ops.h"
+#include "support/fake_file_chooser.h"
+#include "support/modal.h"
+#include "view/kelvane_view.h"
+
+using namespace kelvane;
+using namespace kelvane::test;
+
+namespace {
+
+constexpr const char* kEpoch = "1700000000";
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A saved presentation in <root>/shows/demo.sms, shown by a view whose settings store is
+// the INI file kelvane-cli reads when XDG_CONFIG_HOME is <root>/config.
+struct Published {
+    QTemporaryDir root;
+    QString configHome, iniPath, shows, out, docPath;
+    std::unique_ptr<QtSettingsStore> store;
+    CKelvaneDoc doc;
+    FakeFileChooser chooser;
+    std::unique_ptr<CKelvaneView> view;
+
+    explicit Published(int genRam = 1, int indent = 5) {
+        configHome = root.filePath(QStringLiteral("config"));
+        iniPath = configHome + QStringLiteral("/Torvenna/Kelvane.ini");
+        shows = root.filePath(QStringLiteral("shows"));
+        out = root.filePath(QStringLiteral("out"));
+        QDir().mkpath(configHome + QStringLiteral("/Torvenna"));
+        QDir().mkpath(shows);
+        QDir().mkpath(out);
+        docPath = shows + QStringLiteral("/demo.sms");
+        store = std::make_unique<QtSettingsStore>(iniPath);
+        store->WriteProfileInt("Script", "Indent", indent);
+        store->WriteProfileInt("Script", "Verbose", 1);
+        store->WriteProfileInt("Script", "GenRAM", genRam);
+        view = std::make_unique<CKelvaneView>(doc, *store, chooser);
+        view->show();
+
+        PresentationTree t;
+        BuildInitialTree(t);
+        t.AppendChild(GetHeaderNode(t), {NodeKind::Region, 0, "main : fill"});
+        const NodeId body = GetBodyNode(t);
+        const NodeId seq = t.AppendChild(body, {NodeKind::Sequence, 0, "Sequence"});
+        t.AppendChild(seq, {NodeKind::RealText, WithClipEnd(0, 5000), "main - intro.rt"});
+        t.AppendChild(seq, {NodeKind::Image, 4000, "main - /pics/b.gif"});
+        t.AppendChild(body, {NodeKind::Anchor, 0, "Anchor"});
+        ArchiveWriter w;
+        SaveTreeRecords(t, w);
+        ArchiveReader r(w.Bytes());
+        HintObject h;
+        h.in = &r;
+        h.fileVersion = GetProgramVersion();
+        view->OnDocumentUpdate(HintLoadTree, h);
+        doc.ApplyPlayerAttributes(320, 240, 0x00336699);
+        doc.Regions().AddRegion(CSmilRegion("main", "fill", 10, 20, 200, 100, kNoColor, 2));
+        doc.SetBaseAddressesRaw(root.path().toStdString() + "/media/", "http://example.org/m/");
+        QVERIFY(doc.OnSaveDocument(docPath.toStdString()));
+    }
+};
+
+}  // namespace
+
+class TestPublishLocally : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("SOURCE_DATE_EPOCH", kEpoch); }
+    void sameBytesAsTheCommandLine();
+    void withoutMetafileOnlyTheScript();
+    void cancelWritesNothing();
+    void unwritableScriptIsReported();
+    void documentItselfIsRefused();
+};
+
+void TestPublishLocally::sameBytesAsTheCommandLine() {
+    Published p;
+    const QString script = p.out + QStringLiteral("/demo.smi");
+    WriteAll(script, "an older script");  // replaced without a question
+    p.chooser.QueueAccept(script);
+    ModalGuard guard;
+    QVERIFY(p.view->IsCommandEnabled(ID_PUBLISH_LOCALLY));
+    QVERIFY(p.view->OnCommand(ID_PUBLISH_LOCALLY));
+    QCOMPARE(guard.Count(), 0);
+
+    const FileChooserRequest& req = p.chooser.LastRequest();
+    QCOMPARE(req.title, QStringLiteral("Save SMIL Script"));
+    QCOMPARE(req.initialFileName, QStringLiteral("demo"));
+    QCOMPARE(req.defaultExtension, QStringLiteral("smi"));
+    QCOMPARE(req.filter, QStringLiteral("SMIL File (*.smi)|*.smi||"));
+    QVERIFY(req.saveStyle);
+    QCOMPARE(QString::fromStdString(p.store->GetProfileString("Settings", "SaveSMI")),
+             QStringLiteral("1,") + p.out);
+    QCOMPARE(QString::fromStdString(p.store->GetProfileString("Settings", "SaveSMIRef")),
+             QStringLiteral("demo.smi"));
+
+    const QByteArray gui = ReadAll(script);
+    QVERIFY(gui.contains("intro.rt"));
+    QVERIFY(gui.contains("\r\n"));
+    const QString metafile = p.shows + QStringLiteral("/demo.ram");
+    const QByteArray guiRam = ReadAll(metafile);
+    QVERIFY(guiRam.contains(QFile::encodeName(p.shows + QStringLiteral("/demo.smi"))));
+    QVERIFY(p.doc.IsModified() == false);
+
+    // The command-line tool, reading the same settings, writes the same bytes.
+    QVERIFY(QFile::remove(metafile));
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), p.root.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), p.configHome);
+    env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QString::fromLatin1(kEpoch));
+    cli.setProcessEnvironment(env);
+    const QString cliScript = p.out + QStringLiteral("/cli.smi");
+    cli.start(QStringLiteral(KELVANE_CLI_PATH),
+              {QStringLiteral("publish"), p.docPath, QStringLiteral("-o"), cliScript,
+               QStringLiteral("--target"), script});
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    QCOMPARE(ReadAll(cliScript), gui);
+    QCOMPARE(ReadAll(metafile), guiRam);
+}
+
+void TestPublishLocally::withoutMetafileOnlyTheScript() {
+    Published p(0, 3);
+    QVERIFY(!p.view->GenerateMetafile());
+    const QString script = p.out + QStringLiteral("/x.smi");
+    p.chooser.QueueAccept(script);
+    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    QVERIFY(QFile::exists(script));
+    QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
+}
+
+void TestPublishLocally::cancelWritesNothing() {
+    Published p;
+    p.store->WriteProfileString("Settings", "SaveSMI", "1,/earlier");
+    p.chooser.QueueCancel();
+    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    QCOMPARE(p.chooser.RunCount(), 1);
+    QCOMPARE(QDir(p.out).entryList(QDir::Files), QStringList{});
+    QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
+    QCOMPARE(p.store->GetProfileString("Settings", "SaveSMI"), std::string("1,/earlier"));
+}
+
+void TestPublishLocally::unwritableScriptIsReported() {
+    Published p;
+    const QString script = p.root.filePath(QStringLiteral("gone/demo.smi"));
+    p.chooser.QueueAccept(script);
+    QString shown;
+    auto answer = AnswerNextModal([&](QWidget* modal) {
+        shown = MessageText(modal);
+        ClickButton(modal, QDialogButtonBox::Ok);
+    });
+    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    QVERIFY(WaitAnswered(answer));
+    QVERIFY2(shown.contains(script), qPrintable(shown));
+    QVERIFY(!QFile::exists(script));
+    QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
+}
+
+void TestPublishLocally::documentItselfIsRefused() {
+    Published p;
+    const QByteArray before = ReadAll(p.docPath);
+    p.chooser.QueueAccept(p.docPath);
+    QString shown;
+    auto answer = AnswerNextModal([&](QWidget* modal) {
+        shown = MessageText(modal);
+        ClickButton(modal, QDialogButtonBox::Ok);
+    });
+    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    QVERIFY(WaitAnswered(answer));
+    QVERIFY2(shown.contains(p.docPath), qPrintable(shown));
+    QCOMPARE(ReadAll(p.docPath), before);
+    QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
+    QCOMPARE(p.store->GetProfileString("Settings", "SaveSMI"), std::string());
+}
+
+QTEST_MAIN(TestPublishLocally)
+#include "tst_publish_locally.moc"
