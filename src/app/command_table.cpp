@@ -181,8 +181,10 @@ CommandActions::CommandActions(QMainWindow* window) : QObject(window), window_(w
             action->setShortcuts(keys);
             action->setShortcutContext(Qt::WindowShortcut);
         }
-        if (spec.toolbarSlot > 0)
+        if (spec.toolbarSlot > 0) {
             action->setIcon(QIcon(ToolbarPicture(spec.toolbarSlot)));
+            action->setIconVisibleInMenu(false); // the pictures belong to the toolbar
+        }
         if (spec.owner == CommandOwner::Disabled)
             action->setEnabled(false);
         if (spec.id == ID_VIEW_TOOLBAR || spec.id == ID_VIEW_STATUS_BAR) {
