@@ -208,7 +208,7 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::ReportTitle() {
-    if (!ReportTitleEnabled())
+    if (!ReportTitleEnabled() || !started_)
         return;
     QString shown = FromBytes(doc_->GetTitle());
     if (shown.isEmpty())
@@ -431,11 +431,14 @@ bool CMainFrame::DoSave(const QString& path, bool replace) {
 }
 
 bool CMainFrame::ProcessCommandLine(const QString& path) {
-    if (path.isEmpty()) {
+    bool ok = true;
+    if (path.isEmpty())
         NewPresentation();
-        return true;
-    }
-    return OpenDocument(path) == OpenResult::Opened;
+    else
+        ok = OpenDocument(path) == OpenResult::Opened;
+    started_ = true;
+    ReportTitle();
+    return ok;
 }
 
 // --- Messages from the document ------------------------------------------------------------

@@ -146,7 +146,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     std::deque<QString> pendingHandOvers_;
     QString reportedTitle_;
     bool handingOver_ = false;
-    bool closing_ = false;
+    bool started_ = false; // the start-up document is in place
 };
 
 } // namespace kelvane

@@ -105,6 +105,9 @@ SingleInstance::Role SingleInstance::Start(const QString& documentPath) {
     QString path = documentPath;
     if (!path.isEmpty())
         path = QFileInfo(path).absoluteFilePath();
+    // A path too long to hand over only brings the running instance to the front.
+    if (path.toUtf8().size() > qsizetype(kMaxPathBytes))
+        path.clear();
 
     // The test and the take-over are one step, so that two starts at the same moment do not
     // both become the running instance (or remove each other's socket).
