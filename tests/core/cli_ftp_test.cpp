@@ -1,0 +1,159 @@
+// kelvane-cli publish --remote --ftp-server: the upload as a real process against a real
+// FTP server.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/ftp_server_process.h"
+
+namespace fs = std::filesystem;
+using kelvane::testing::FtpServerProcess;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class CliFtpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kelvane-cliftp-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "root" / "shows");
+        fs::create_directories(dir_ / "work");
+        fs::create_directories(dir_ / "tmp");
+        sms_ = (dir_ / "demo.sms").string();
+        ASSERT_EQ(Run({"build", std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json", sms_}).code, 0);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the tool in dir_/work, without a controlling terminal, with the settings in the
+    // test's folder and the password (when given) in the environment.
+    Result Run(const std::vector<std::string>& args, const char* password = nullptr) {
+        std::vector<std::string> env = {"HOME=" + (dir_ / "home").string(),
+                                        "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                                        "TMPDIR=" + (dir_ / "tmp").string(),
+                                        "SOURCE_DATE_EPOCH=1000000000", "TZ=UTC"};
+        if (password) env.push_back(std::string("KELVANE_FTP_PASSWORD=") + password);
+        if (const char* v = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + v);
+        std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
+        argvStore.insert(argvStore.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argvStore) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string outFile = (dir_ / "out.txt").string(), errFile = (dir_ / "err.txt").string();
+        const std::string cwd = (dir_ / "work").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            setsid();  // no terminal to ask a password at
+            int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            if (o < 0 || e < 0 || in < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+            dup2(in, 0);
+            dup2(o, 1);
+            dup2(e, 2);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        Result r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadAll(outFile);
+        r.err = ReadAll(errFile);
+        return r;
+    }
+    std::vector<std::string> ServerArgs() const {
+        return {"--root", (dir_ / "root").string(), "--user", "ann", "--password", "s3cret"};
+    }
+    std::string SettingsText() const {
+        std::string all;
+        if (fs::exists(dir_ / "config"))
+            for (auto& e : fs::recursive_directory_iterator(dir_ / "config"))
+                if (e.is_regular_file()) all += ReadAll(e.path());
+        return all;
+    }
+
+    fs::path dir_;
+    std::string sms_;
+};
+
+TEST_F(CliFtpTest, UploadsTheRemoteScriptAndWritesTheMetafile) {
+    FtpServerProcess server(ServerArgs());
+    ASSERT_TRUE(server.Running());
+    Result script = Run({"publish", sms_, "--remote", "--no-metafile"});
+    ASSERT_EQ(script.code, 0) << script.err;
+
+    Result r = Run({"publish", sms_, "--remote", "--metafile", "--ftp-server", server.Address(),
+                    "--ftp-dir", "shows", "--ftp-user", "ann"},
+                   "s3cret");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll(dir_ / "root" / "shows" / "demo.smi"), script.out);
+    // The metafile lies in the current folder and points at the script on the server.
+    const std::string ram = ReadAll(dir_ / "work" / "demo.ram");
+    EXPECT_NE(ram.find("rtsp://127.0.0.1/shows/demo/demo.smi\r\n"), std::string::npos) << ram;
+    // No temporary script is left, and the user's settings are untouched.
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+    EXPECT_EQ(SettingsText().find("Server"), std::string::npos);
+    EXPECT_EQ(SettingsText().find("s3cret"), std::string::npos);
+}
+
+TEST_F(CliFtpTest, FailuresAreOneLineAndNeverShowThePassword) {
+    FtpServerProcess server(ServerArgs());
+    ASSERT_TRUE(server.Running());
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* password;
+        const char* expected;  // part of the one line on standard error
+    } cases[] = {
+        {"wrong password", {"--ftp-server", server.Address(), "--ftp-user", "ann"}, "wrong", "FTP Error: "},
+        {"unknown directory", {"--ftp-server", server.Address(), "--ftp-user", "ann", "--ftp-dir", "nope"}, "s3cret", "FTP Error: "},
+        {"no password and no terminal", {"--ftp-server", server.Address()}, nullptr, "KELVANE_FTP_PASSWORD"},
+        {"password on the command line", {"--ftp-server", server.Address(), "--ftp-password", "s3cret"}, "x", "never taken from the command line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"publish", sms_, "--remote", "--no-metafile"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Run(args, c.password);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err.find("s3cret"), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "root" / "shows" / "demo.smi"));
+    EXPECT_FALSE(fs::exists(dir_ / "root" / "demo.smi"));
+}
+
+TEST_F(CliFtpTest, FtpOptionsNeedRemote) {
+    Result r = Run({"publish", sms_, "--ftp-server", "127.0.0.1:1"}, "x");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--ftp-server needs --remote"), std::string::npos) << r.err;
+}
+
+}  // namespace
