@@ -23,16 +23,19 @@ constexpr const char* kSection = "FTP";
 QString FromBytes(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-std::string ToBytes(const QString& s) { return s.toUtf8().toStdString(); }
+std::string ToBytes(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 // Overwrites a secret before its memory is given back.
 void Wipe(std::string& s) {
     volatile char* p = s.data();
-    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
     s.clear();
 }
 
-}  // namespace
+} // namespace
 
 CPublishRemotelyDlg::CPublishRemotelyDlg(SettingsStore& store, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PublishRemotelyDlg>()), store_(store) {
@@ -63,7 +66,8 @@ void CPublishRemotelyDlg::SetRemoteName(const std::string& name) {
 
 void CPublishRemotelyDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (focusSet_) return;
+    if (focusSet_)
+        return;
     focusSet_ = true;
     QLineEdit* first = ui_->passwordEdit;
     if (ui_->serverEdit->text().isEmpty())
@@ -74,7 +78,8 @@ void CPublishRemotelyDlg::showEvent(QShowEvent* e) {
 }
 
 void CPublishRemotelyDlg::accept() {
-    if (uploading_) return;
+    if (uploading_)
+        return;
     FtpUploadRequest request;
     request.server = ToBytes(ui_->serverEdit->text());
     request.directory = ToBytes(ui_->dirEdit->text());
@@ -107,7 +112,8 @@ void CPublishRemotelyDlg::accept() {
 
 void CPublishRemotelyDlg::reject() {
     // The window stays while a transfer runs; the progress dialog's Cancel ends it.
-    if (uploading_) return;
+    if (uploading_)
+        return;
     QDialog::reject();
 }
 
@@ -117,10 +123,10 @@ FtpResult CPublishRemotelyDlg::RunUpload(const FtpUploadRequest& request) {
 
     QProgressDialog progress(this);
     progress.setWindowTitle(windowTitle());
-    progress.setLabelText(tr("Uploading %1 to %2...")
-                              .arg(FromBytes(request.remoteName), FromBytes(request.server)));
+    progress.setLabelText(
+        tr("Uploading %1 to %2...").arg(FromBytes(request.remoteName), FromBytes(request.server)));
     progress.setCancelButtonText(QStringLiteral("Cancel"));
-    progress.setRange(0, 0);  // no measure of progress: a busy bar
+    progress.setRange(0, 0); // no measure of progress: a busy bar
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
@@ -143,4 +149,4 @@ FtpResult CPublishRemotelyDlg::RunUpload(const FtpUploadRequest& request) {
     return result;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

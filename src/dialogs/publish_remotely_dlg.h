@@ -29,7 +29,7 @@ class SettingsStore;
 // "ftps://host[:port]" (FTP over TLS) and is stored as typed.
 class CPublishRemotelyDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     CPublishRemotelyDlg(SettingsStore& store, QWidget* parent);
     ~CPublishRemotelyDlg() override;
 
@@ -49,10 +49,10 @@ public:
     void accept() override;
     void reject() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     FtpResult RunUpload(const FtpUploadRequest& request);
 
     std::unique_ptr<Ui::PublishRemotelyDlg> ui_;
@@ -66,4 +66,4 @@ private:
     bool focusSet_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -25,7 +25,8 @@ bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data.remove_prefix(static_cast<size_t>(n));
@@ -40,10 +41,11 @@ std::string RemoveError(const std::string& path, int err) {
 // Removes the temporary script when the steps leave early, so that it never outlives the
 // command.
 class TempFileGuard {
-public:
+  public:
     explicit TempFileGuard(std::string path) : path_(std::move(path)) {}
     ~TempFileGuard() {
-        if (!path_.empty()) ::unlink(path_.c_str());
+        if (!path_.empty())
+            ::unlink(path_.c_str());
     }
     TempFileGuard(const TempFileGuard&) = delete;
     TempFileGuard& operator=(const TempFileGuard&) = delete;
@@ -51,23 +53,25 @@ public:
     bool Remove(std::string& error) {
         const std::string path = std::move(path_);
         path_.clear();
-        if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+            return true;
         error = RemoveError(path, errno);
         return false;
     }
 
-private:
+  private:
     std::string path_;
 };
 
-}  // namespace
+} // namespace
 
 std::string RemoteScriptName(std::string_view documentTitle) {
     return ProposedScriptName(documentTitle);
 }
 
 std::string TemporaryFolder() {
-    if (const char* t = std::getenv("TMPDIR"); t && *t) return t;
+    if (const char* t = std::getenv("TMPDIR"); t && *t)
+        return t;
     return "/tmp";
 }
 
@@ -75,7 +79,8 @@ int CreateScriptTempFile(const std::string& folder, std::string& path, std::stri
     path.clear();
     error.clear();
     std::string name = folder.empty() ? TemporaryFolder() : folder;
-    if (name.back() != '/') name.push_back('/');
+    if (name.back() != '/')
+        name.push_back('/');
     name += "~SSXXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
@@ -92,7 +97,8 @@ int CreateScriptTempFile(const std::string& folder, std::string& path, std::stri
 std::string StreamingHostOf(std::string_view serverField) {
     FtpServerAddress address;
     std::string ignored;
-    if (!ParseFtpServer(serverField, address, ignored)) return std::string(serverField);
+    if (!ParseFtpServer(serverField, address, ignored))
+        return std::string(serverField);
     return address.host;
 }
 
@@ -114,17 +120,21 @@ RemotePublishResult PublishRemotely(RemotePublishUi& ui, const CKelvaneDoc& doc,
 
     // 3. The script, with remote addresses, in a fresh temporary file.
     const int fd = CreateScriptTempFile(options.tempFolder, r.tempFile, r.error);
-    if (fd < 0) return r;
+    if (fd < 0)
+        return r;
     TempFileGuard guard(r.tempFile);
     {
         // The player dialog may just have changed the document, so its inputs are read now.
-        const ScriptInputs inputs = ScriptInputs::FromDocument(doc, options.indent, options.verbose);
+        const ScriptInputs inputs =
+            ScriptInputs::FromDocument(doc, options.indent, options.verbose);
         const GeneratedScript script = GenerateScript(tree, inputs, r.remoteName + ".smi", true);
         r.errors = script.errors;
         r.warnings = script.warnings;
         int err = 0;
-        if (!WriteAll(fd, ToTextMode(script.text))) err = errno;
-        if (::close(fd) != 0 && !err) err = errno;
+        if (!WriteAll(fd, ToTextMode(script.text)))
+            err = errno;
+        if (::close(fd) != 0 && !err)
+            err = errno;
         if (err) {
             r.error = FileWriteError(r.tempFile, std::strerror(err));
             return r;
@@ -135,7 +145,8 @@ RemotePublishResult PublishRemotely(RemotePublishUi& ui, const CKelvaneDoc& doc,
     ui.RunFtpDialog(r.remoteName, r.tempFile);
 
     // 5. The temporary file goes, whatever the dialog did.
-    if (!guard.Remove(r.error)) return r;
+    if (!guard.Remove(r.error))
+        return r;
 
     // 6. The metafile, from the account as it stands now in the store.
     if (options.genRam) {
@@ -149,4 +160,4 @@ RemotePublishResult PublishRemotely(RemotePublishUi& ui, const CKelvaneDoc& doc,
     return r;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -12,7 +12,7 @@ class SettingsStore;
 
 // What Publish Remotely needs from the person at the screen.
 class RemotePublishUi {
-public:
+  public:
     virtual ~RemotePublishUi() = default;
     // Runs the player dialog against the document (it applies the new attributes on OK).
     // Returns true on OK.
@@ -36,18 +36,18 @@ struct RemotePublishOptions {
 };
 
 enum class RemotePublishOutcome {
-    Done,             // the dialog ran (whatever it did) and the metafile, if any, is written
-    PlayerCancelled,  // the player dialog was cancelled: nothing else happened
-    Failed,           // a file could not be created, written or removed: see error
+    Done,            // the dialog ran (whatever it did) and the metafile, if any, is written
+    PlayerCancelled, // the player dialog was cancelled: nothing else happened
+    Failed,          // a file could not be created, written or removed: see error
 };
 
 struct RemotePublishResult {
     RemotePublishOutcome outcome = RemotePublishOutcome::Failed;
-    std::string error;         // the failure message, naming the file
-    std::string remoteName;    // the script's name on the server without ".smi"
-    std::string tempFile;      // the temporary file that held the script (removed again)
-    std::string metafilePath;  // the metafile written, empty when none
-    int errors = 0;            // the writer's counts
+    std::string error;        // the failure message, naming the file
+    std::string remoteName;   // the script's name on the server without ".smi"
+    std::string tempFile;     // the temporary file that held the script (removed again)
+    std::string metafilePath; // the metafile written, empty when none
+    int errors = 0;           // the writer's counts
     int warnings = 0;
 };
 
@@ -84,4 +84,4 @@ RemotePublishResult PublishRemotely(RemotePublishUi& ui, const CKelvaneDoc& doc,
                                     const PresentationTree& tree, const SettingsStore& store,
                                     const RemotePublishOptions& options);
 
-}  // namespace kelvane
+} // namespace kelvane

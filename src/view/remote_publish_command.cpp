@@ -13,7 +13,7 @@ namespace {
 
 // The command's dialogs, owned by the main window.
 class DialogUi : public RemotePublishUi {
-public:
+  public:
     DialogUi(QWidget* parent, CKelvaneDoc& doc, SettingsStore& store)
         : parent_(parent), doc_(doc), store_(store) {}
 
@@ -28,13 +28,13 @@ public:
         dlg.exec();
     }
 
-private:
+  private:
     QWidget* parent_;
     CKelvaneDoc& doc_;
     SettingsStore& store_;
 };
 
-}  // namespace
+} // namespace
 
 RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, PresentationTree& tree,
                                     SettingsStore& store, const RemotePublishOptions& options) {
@@ -46,4 +46,4 @@ RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, Presentat
     return result;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

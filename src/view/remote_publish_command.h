@@ -16,4 +16,4 @@ class SettingsStore;
 RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, PresentationTree& tree,
                                     SettingsStore& store, const RemotePublishOptions& options);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -29,7 +29,7 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 
 class StringStore : public SettingsStore {
-public:
+  public:
     int GetProfileInt(const std::string& section, const std::string& key,
                       int defaultValue) const override {
         auto it = values.find(section + "/" + key);
@@ -61,12 +61,13 @@ struct SeenFile {
 
 // Scripted dialogs: they record the order they ran in and what the account dialog was given.
 class FakeUi : public RemotePublishUi {
-public:
+  public:
     explicit FakeUi(CKelvaneDoc& doc) : doc_(doc) {}
 
     bool EditPlayerAttributes() override {
         calls.push_back("player");
-        if (playerOk) doc_.ApplyPlayerAttributes(400, 300, 0);
+        if (playerOk)
+            doc_.ApplyPlayerAttributes(400, 300, 0);
         return playerOk;
     }
     void RunFtpDialog(const std::string& remoteName, const std::string& localFile) override {
@@ -77,7 +78,8 @@ public:
         seen.existed = ::stat(localFile.c_str(), &st) == 0;
         seen.mode = st.st_mode & 0777;
         seen.bytes = ReadFileBytes(localFile);
-        if (duringDialog) duringDialog();
+        if (duringDialog)
+            duringDialog();
     }
 
     bool playerOk = true;
@@ -85,12 +87,12 @@ public:
     std::vector<std::string> calls;
     SeenFile seen;
 
-private:
+  private:
     CKelvaneDoc& doc_;
 };
 
 class RemotePublishTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clock::SetNowForTesting(1000000000);
         BuildInitialTree(tree);
@@ -122,7 +124,8 @@ protected:
 TEST(RemotePublishNames, RemoteScriptNameAndStreamingHost) {
     const std::pair<const char*, const char*> names[] = {
         {"demo.sms", "demo"}, {"demo", "demo"}, {"a.b.sms", "a.b"}, {"", "script"}};
-    for (const auto& [title, name] : names) EXPECT_EQ(RemoteScriptName(title), name) << title;
+    for (const auto& [title, name] : names)
+        EXPECT_EQ(RemoteScriptName(title), name) << title;
 
     const std::pair<const char*, const char*> hosts[] = {
         {"media.example.com", "media.example.com"},
@@ -130,10 +133,11 @@ TEST(RemotePublishNames, RemoteScriptNameAndStreamingHost) {
         {"ftp://media.example.com/", "media.example.com"},
         {"ftps://media.example.com:990", "media.example.com"},
         {"[::1]:21", "[::1]"},
-        {"", ""},                    // no host: as typed
+        {"", ""}, // no host: as typed
         {"host:notaport", "host:notaport"},
     };
-    for (const auto& [field, host] : hosts) EXPECT_EQ(StreamingHostOf(field), host) << field;
+    for (const auto& [field, host] : hosts)
+        EXPECT_EQ(StreamingHostOf(field), host) << field;
 }
 
 TEST_F(RemotePublishTest, ScriptInPrivateTempFileThenDialogThenRemovalThenMetafile) {
@@ -149,7 +153,7 @@ TEST_F(RemotePublishTest, ScriptInPrivateTempFileThenDialogThenRemovalThenMetafi
     const RemotePublishResult r = PublishRemotely(ui, doc, tree, store, options);
 
     ASSERT_EQ(r.outcome, RemotePublishOutcome::Done) << r.error;
-    EXPECT_EQ(ui.calls, std::vector<std::string>{"ftp"});  // the player was sized already
+    EXPECT_EQ(ui.calls, std::vector<std::string>{"ftp"}); // the player was sized already
     EXPECT_EQ(ui.seen.remoteName, "demo");
     EXPECT_TRUE(ui.seen.existed);
     EXPECT_EQ(ui.seen.mode, 0600u);
@@ -169,7 +173,7 @@ TEST_F(RemotePublishTest, ScriptInPrivateTempFileThenDialogThenRemovalThenMetafi
 }
 
 TEST_F(RemotePublishTest, UnsizedPlayerAsksFirst) {
-    doc.SetPlayer(PlayerAttributes{});  // never sized
+    doc.SetPlayer(PlayerAttributes{}); // never sized
     FakeUi ui(doc);
     ui.playerOk = false;
     RemotePublishResult r = PublishRemotely(ui, doc, tree, store, options);
@@ -188,8 +192,8 @@ TEST_F(RemotePublishTest, UnsizedPlayerAsksFirst) {
         << ui.seen.bytes;
 
     // Only a zero width or height asks.
-    for (const auto& [w, h, asks] : {std::tuple{0u, 200u, true}, std::tuple{200u, 0u, true},
-                                     std::tuple{1u, 1u, false}}) {
+    for (const auto& [w, h, asks] :
+         {std::tuple{0u, 200u, true}, std::tuple{200u, 0u, true}, std::tuple{1u, 1u, false}}) {
         PlayerAttributes p;
         p.width = w;
         p.height = h;
@@ -272,7 +276,8 @@ TEST_F(RemotePublishTest, TemporaryFolderDefaultsToTmpdir) {
     EXPECT_EQ(std::filesystem::path(ui.seen.path).parent_path(), temp.path());
     ::unsetenv("TMPDIR");
     EXPECT_EQ(TemporaryFolder(), "/tmp");
-    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    if (saved)
+        ::setenv("TMPDIR", saved->c_str(), 1);
 
     // Two files made at once never share a name.
     std::string a, b, error;
@@ -286,5 +291,5 @@ TEST_F(RemotePublishTest, TemporaryFolderDefaultsToTmpdir) {
     ::close(fb);
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

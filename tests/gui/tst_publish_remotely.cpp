@@ -39,7 +39,9 @@ using kelvane::testing::FtpServerProcess;
 
 namespace {
 
-const QString kPassword = QStringLiteral("pw-7aQz");
+// The test server's own account (its defaults), so that no password stands on the command
+// line of the server process either.
+const QString kPassword = QStringLiteral("secret");
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
@@ -83,30 +85,38 @@ std::shared_ptr<ModalAnswer> AnswerModalWhere(std::function<bool(QWidget*)> matc
 bool IsPublishDialog(QWidget* w) {
     return qobject_cast<CPublishRemotelyDlg*>(w) != nullptr;
 }
-bool IsMessageBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
-bool IsProgress(QWidget* w) { return qobject_cast<QProgressDialog*>(w) != nullptr; }
+bool IsMessageBox(QWidget* w) {
+    return qobject_cast<QMessageBox*>(w) != nullptr;
+}
+bool IsProgress(QWidget* w) {
+    return qobject_cast<QProgressDialog*>(w) != nullptr;
+}
 
 // Notes every modal widget that shows, and counts the ticks of the window's event loop.
 class ModalRecorder {
-public:
+  public:
     ModalRecorder() {
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
             ++ticks;
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == last_) return;
+            if (!modal || !modal->isVisible() || modal == last_)
+                return;
             last_ = modal;
             seen << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':') +
                         modal->windowTitle();
-            if (IsProgress(modal)) progressShown = true;
+            if (IsProgress(modal))
+                progressShown = true;
             // A message that no answer waits for is closed, so that a fault shows as a
             // failed check rather than a test that never ends.
-            if (closeMessages && IsMessageBox(modal)) QTimer::singleShot(0, modal, &QWidget::close);
+            if (closeMessages && IsMessageBox(modal))
+                QTimer::singleShot(0, modal, &QWidget::close);
         });
         timer_.start(10);
     }
     bool Saw(const char* className) const {
         for (const QString& s : seen)
-            if (s.startsWith(QString::fromLatin1(className) + QLatin1Char(':'))) return true;
+            if (s.startsWith(QString::fromLatin1(className) + QLatin1Char(':')))
+                return true;
         return false;
     }
     QStringList seen;
@@ -114,7 +124,7 @@ public:
     bool progressShown = false;
     bool closeMessages = false;
 
-private:
+  private:
     QTimer timer_;
     QPointer<QWidget> last_;
 };
@@ -157,11 +167,11 @@ void BuildSample(PresentationTree& t) {
     t.AppendChild(seq, {NodeKind::Image, 10000, "main - /home/ann/media/b.gif"});
 }
 
-}  // namespace
+} // namespace
 
 class TestPublishRemotely : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -178,15 +188,15 @@ private slots:
     void cancelInTheDialogStillWritesTheMetafile();
     void unsizedPlayerAsksFirst();
 
-private:
+  private:
     std::vector<std::string> ServerArgs(std::vector<std::string> extra = {}) const;
     void MakeView();
     QStringList TempScripts() const;
     QString ShowsFile() const { return root_.filePath(QStringLiteral("shows/demo.smi")); }
 
-    QTemporaryDir tmp_;    // TMPDIR while the tests run
-    QTemporaryDir cwd_;    // the current folder while the tests run
-    QTemporaryDir root_;   // the FTP server's root
+    QTemporaryDir tmp_;  // TMPDIR while the tests run
+    QTemporaryDir cwd_;  // the current folder while the tests run
+    QTemporaryDir root_; // the FTP server's root
     QString oldCwd_;
     QByteArray oldTmpdir_;
     std::unique_ptr<TempSettings> settings_;
@@ -197,8 +207,7 @@ private:
 };
 
 std::vector<std::string> TestPublishRemotely::ServerArgs(std::vector<std::string> extra) const {
-    std::vector<std::string> a = {"--root", root_.path().toStdString(), "--user", "ann",
-                                  "--password", kPassword.toStdString()};
+    std::vector<std::string> a = {"--root", root_.path().toStdString()};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
 }
@@ -278,7 +287,8 @@ void TestPublishRemotely::dialogLayout() {
     const QList<QLabel*> labels = dlg.findChildren<QLabel*>();
     QLabel* fileName = nullptr;
     for (QLabel* l : labels)
-        if (l->text() == QStringLiteral("demo.smi")) fileName = l;
+        if (l->text() == QStringLiteral("demo.smi"))
+            fileName = l;
     QVERIFY(fileName);
     QCOMPARE(fileName->focusPolicy(), Qt::NoFocus);
     for (QLabel* l : labels) {
@@ -297,9 +307,12 @@ void TestPublishRemotely::dialogLayout() {
     // Tab goes server, directory, user name, password, OK, Cancel and round again.
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
-    const QList<QWidget*> order = {Field(&dlg, "FTP &Server:"), Field(&dlg, "&Directory:"),
-                                   Field(&dlg, "&Username:"),   Field(&dlg, "Pass&word:"),
-                                   ok,                          cancel,
+    const QList<QWidget*> order = {Field(&dlg, "FTP &Server:"),
+                                   Field(&dlg, "&Directory:"),
+                                   Field(&dlg, "&Username:"),
+                                   Field(&dlg, "Pass&word:"),
+                                   ok,
+                                   cancel,
                                    Field(&dlg, "FTP &Server:")};
     order.front()->setFocus(Qt::TabFocusReason);
     for (int i = 1; i < order.size(); ++i) {
@@ -312,10 +325,18 @@ void TestPublishRemotely::focusRule_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("nothing stored") << "" << "" << "FTP &Server:";
-    QTest::newRow("user only") << "" << "ann" << "FTP &Server:";
-    QTest::newRow("server only") << "ftp.example.com" << "" << "&Username:";
-    QTest::newRow("server and user") << "ftp.example.com" << "ann" << "Pass&word:";
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "FTP &Server:";
+    QTest::newRow("user only") << ""
+                               << "ann"
+                               << "FTP &Server:";
+    QTest::newRow("server only") << "ftp.example.com"
+                                 << ""
+                                 << "&Username:";
+    QTest::newRow("server and user") << "ftp.example.com"
+                                     << "ann"
+                                     << "Pass&word:";
 }
 
 void TestPublishRemotely::focusRule() {
@@ -349,7 +370,8 @@ void TestPublishRemotely::uploadThroughTheCommand() {
     QStringList tempWhileOpen;
     auto answer = AnswerModalWhere(IsPublishDialog, [&](QWidget* dlg) {
         for (QLabel* l : dlg->findChildren<QLabel*>())
-            if (l->text().endsWith(QStringLiteral(".smi"))) shownName = l->text();
+            if (l->text().endsWith(QStringLiteral(".smi")))
+                shownName = l->text();
         tempWhileOpen = TempScripts();
         FillIn(dlg, {QString::fromStdString(server.Address()), QStringLiteral("shows"),
                      QStringLiteral("ann"), kPassword});
@@ -404,7 +426,9 @@ void TestPublishRemotely::failuresShowAnFtpError_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("dir");
-    QTest::newRow("wrong password") << "normal" << "wrong" << "shows";
+    QTest::newRow("wrong password") << "normal"
+                                    << "wrong"
+                                    << "shows";
     QTest::newRow("unknown directory") << "normal" << kPassword << "no/such/dir";
     QTest::newRow("unreachable server") << "unreachable" << kPassword << "shows";
     QTest::newRow("refused upload") << "readonly" << kPassword << "shows";
@@ -417,7 +441,8 @@ void TestPublishRemotely::failuresShowAnFtpError() {
     QFETCH(QString, password);
     QFETCH(QString, dir);
     std::vector<std::string> extra;
-    if (mode == QStringLiteral("readonly")) extra = {"--readonly"};
+    if (mode == QStringLiteral("readonly"))
+        extra = {"--readonly"};
     if (mode == QStringLiteral("close-mid-upload")) {
         extra = {"--mode", "close-mid-upload"};
         QVERIFY(WriteFile(localFile_, QByteArray(4 << 20, 'x')));
@@ -425,8 +450,10 @@ void TestPublishRemotely::failuresShowAnFtpError() {
     FtpServerProcess server(ServerArgs(extra));
     QVERIFY(server.Running());
     QString address = QString::fromStdString(server.Address());
-    if (mode == QStringLiteral("unreachable")) address = QStringLiteral("127.0.0.1:1");
-    if (mode == QStringLiteral("bad port")) address = QStringLiteral("127.0.0.1:99999");
+    if (mode == QStringLiteral("unreachable"))
+        address = QStringLiteral("127.0.0.1:1");
+    if (mode == QStringLiteral("bad port"))
+        address = QStringLiteral("127.0.0.1:99999");
 
     CPublishRemotelyDlg dlg(settings_->Store(), nullptr);
     dlg.SetRemoteName("demo");
@@ -450,7 +477,8 @@ void TestPublishRemotely::failuresShowAnFtpError() {
     QCOMPARE(settings_->Reopen()->GetProfileString("FTP", "Server"), address.toStdString());
     QCOMPARE(settings_->Reopen()->GetProfileString("FTP", "Dir"), dir.toStdString());
     QVERIFY(!ReadFile(settings_->IniPath()).contains(password.toUtf8()));
-    if (mode != QStringLiteral("close-mid-upload")) QVERIFY(!QFile::exists(ShowsFile()));
+    if (mode != QStringLiteral("close-mid-upload"))
+        QVERIFY(!QFile::exists(ShowsFile()));
 }
 
 void TestPublishRemotely::silentServerTimesOutWhileTheWindowAnswers() {
@@ -461,8 +489,8 @@ void TestPublishRemotely::silentServerTimesOutWhileTheWindowAnswers() {
     dlg.SetLocalFile(localFile_.toStdString());
     dlg.SetTimeoutSeconds(2);
     dlg.show();
-    FillIn(&dlg, {QString::fromStdString(server.Address()), QString(), QStringLiteral("ann"),
-                  kPassword});
+    FillIn(&dlg,
+           {QString::fromStdString(server.Address()), QString(), QStringLiteral("ann"), kPassword});
     ModalRecorder recorder;
     ShownError error;
     auto answered = AnswerError(error);
@@ -486,9 +514,9 @@ void TestPublishRemotely::cancelInTheProgressDialog() {
     CPublishRemotelyDlg dlg(settings_->Store(), nullptr);
     dlg.SetRemoteName("demo");
     dlg.SetLocalFile(localFile_.toStdString());
-    dlg.show();  // the standard 30 s: only Cancel ends this wait early
-    FillIn(&dlg, {QString::fromStdString(server.Address()), QString(), QStringLiteral("ann"),
-                  kPassword});
+    dlg.show(); // the standard 30 s: only Cancel ends this wait early
+    FillIn(&dlg,
+           {QString::fromStdString(server.Address()), QString(), QStringLiteral("ann"), kPassword});
     ModalRecorder recorder;
     recorder.closeMessages = true;
     QString label;
@@ -526,7 +554,8 @@ void TestPublishRemotely::cancelInTheDialogStillWritesTheMetafile() {
     QVERIFY(TempScripts().isEmpty());
     QCOMPARE(ReadFile(settings_->IniPath()), iniBefore);
     const QByteArray ram = ReadFile(cwd_.filePath(QStringLiteral("demo.ram")));
-    QVERIFY2(ram.contains("\r\nrtsp://stream.example.com/media/demo/demo.smi\r\n"), ram.constData());
+    QVERIFY2(ram.contains("\r\nrtsp://stream.example.com/media/demo/demo.smi\r\n"),
+             ram.constData());
 }
 
 void TestPublishRemotely::unsizedPlayerAsksFirst() {
