@@ -37,4 +37,37 @@ uint32_t InitialClipData(const MediaClipRow& row, uint32_t textDurationMs,
     }
 }
 
+const std::array<MediaExtensionRow, 8>& MediaExtensionTable() {
+    static const std::array<MediaExtensionRow, 8> rows{{
+        {"rt", NodeKind::RealText},
+        {"rp", NodeKind::RealPix},
+        {"ra", NodeKind::RealAudio},
+        {"rm", NodeKind::RealMedia},
+        {"swf", NodeKind::Flash},
+        {"jpg", NodeKind::Image},
+        {"gif", NodeKind::Image},
+        {"txt", NodeKind::Text},
+    }};
+    return rows;
+}
+
+const MediaExtensionRow* FindMediaExtension(std::string_view ext) {
+    for (const MediaExtensionRow& row : MediaExtensionTable())
+        if (ext == row.extension)
+            return &row;
+    return nullptr;
+}
+
+std::string FileNameExtension(std::string_view path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
 }  // namespace kelvane

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "model/node_kind.h"
 
@@ -28,5 +30,23 @@ const MediaClipRow* FindMediaClipRow(NodeKind kind);
 // 0 (begin and end not set) for the stream clips.
 uint32_t InitialClipData(const MediaClipRow& row, uint32_t textDurationMs,
                          uint32_t imageDurationMs);
+
+// One extension a file dropped on the tree may have, and the kind of clip it becomes.
+struct MediaExtensionRow {
+    const char* extension; // lower case, without the dot
+    NodeKind kind;
+};
+
+// The eight extensions a dropped file is recognised by: rt, rp, ra, rm, swf, jpg, gif, txt.
+// A ".rm" file is always a RealMedia clip; rmj and jpeg are not recognised.
+const std::array<MediaExtensionRow, 8>& MediaExtensionTable();
+
+// The row whose extension equals ext exactly, or nullptr.
+const MediaExtensionRow* FindMediaExtension(std::string_view ext);
+
+// The extension of the file a path names: the text after the last '.' of its file name,
+// ASCII letters lower-cased; empty when the name holds no '.'. Both '/' and '\' separate
+// folders, so a dot in a folder name is no extension.
+std::string FileNameExtension(std::string_view path);
 
 }  // namespace kelvane

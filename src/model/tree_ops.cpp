@@ -1,5 +1,6 @@
 #include "model/tree_ops.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "model/labels.h"
@@ -132,6 +133,77 @@ NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node
     if (IsClip(k)) return tree.InsertAfter(target, std::move(node));
     if (fileDrop && IsLayoutNode(k)) return tree.AppendChild(target, std::move(node));
     return kNoNode;
+}
+
+bool CanDropOn(const PresentationTree& tree, NodeId dragged, NodeId target) {
+    if (dragged == kNoNode || target == kNoNode || dragged == target)
+        return false;
+    if (!tree.IsValid(dragged) || !tree.IsValid(target))
+        return false;
+    const NodeKind d = tree.Kind(dragged);
+    const NodeKind t = tree.Kind(target);
+    if (!IsContainer(d) && !IsClip(d))
+        return false;
+    if (!IsContainer(t) && !IsClip(t) && t != NodeKind::Body)
+        return false;
+    // IsInsideAnchor looks at the target itself too, so an Anchor target is excluded as well.
+    if (ContainsAnchor(tree, dragged) && IsInsideAnchor(tree, target))
+        return false;
+    return !IsInSubtree(tree, target, dragged);
+}
+
+void CopyChildren(PresentationTree& tree, NodeId from, NodeId to) {
+    if (!tree.IsValid(from) || !tree.IsValid(to) || !tree.HasChildren(from))
+        return;
+    // The subtree below from in pre-order, each entry with the index of its parent's entry
+    // (-1 for from's own children). Taken before the first insert, so nodes added to the
+    // tree while copying are never read back.
+    struct Entry {
+        NodeId source;
+        std::ptrdiff_t parent;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::ptrdiff_t> lastAtDepth; // the latest entry seen at each depth below from
+    tree.ForEachInSubtree(from, [&](NodeId n, uint32_t depth) {
+        if (depth == 0)
+            return;
+        const std::ptrdiff_t parent = depth == 1 ? -1 : lastAtDepth[depth - 2];
+        if (lastAtDepth.size() < depth)
+            lastAtDepth.resize(depth);
+        lastAtDepth[depth - 1] = static_cast<std::ptrdiff_t>(entries.size());
+        entries.push_back({n, parent});
+    });
+    // Pre-order creates every parent before its children, and each node's children in order.
+    std::vector<NodeId> copies(entries.size(), kNoNode);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const NodeId parent = e.parent < 0 ? to : copies[static_cast<size_t>(e.parent)];
+        if (parent == kNoNode)
+            continue;
+        copies[i] = tree.AppendChild(parent, tree.Node(e.source));
+    }
+}
+
+NodeId CopyDraggedNode(PresentationTree& tree, NodeId dragged, NodeId target, bool releasedOnNode) {
+    if (!tree.IsValid(dragged) || !tree.IsValid(target))
+        return kNoNode;
+    const NodeKind t = tree.Kind(target);
+    const NodeId parent = tree.Parent(target);
+    PresentationNode copy = tree.Node(dragged);
+    NodeId added = kNoNode;
+    if (!releasedOnNode) {
+        if (t == NodeKind::Body)
+            added = tree.AppendChild(target, std::move(copy));
+        else if (parent != kNoNode)
+            added = tree.AppendChild(parent, std::move(copy));
+    } else if (t == NodeKind::Body || IsContainer(t)) {
+        added = tree.AppendChild(target, std::move(copy));
+    } else if (IsClip(t) && parent != kNoNode) {
+        added = tree.InsertAt(parent, tree.Row(target), std::move(copy));
+    }
+    if (added != kNoNode)
+        CopyChildren(tree, dragged, added);
+    return added;
 }
 
 }  // namespace kelvane

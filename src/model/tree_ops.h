@@ -63,4 +63,27 @@ bool CanInsertMedia(const PresentationTree& tree, NodeId target, size_t regionCo
 NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node,
                     bool fileDrop = false);
 
+// --- Moving a node by dragging it onto another ---
+
+// Whether dragged may be moved onto target: target is a node other than dragged; dragged is
+// a container or a clip; target is a container, a clip or the Body; when dragged is or holds
+// an Anchor, target is not inside an Anchor (anchors never nest); and target does not lie
+// inside dragged's own subtree, which the move would copy into itself and then delete.
+bool CanDropOn(const PresentationTree& tree, NodeId dragged, NodeId target);
+
+// Copies the children of from with their whole subtrees as the last children of to, first to
+// last: the copies keep label, kind and data word, have the same shape and order, and start
+// collapsed. The subtree is read before anything is added, so the copy is made once even when
+// to lies inside from. Iterative: the depth of the subtree does not matter.
+void CopyChildren(PresentationTree& tree, NodeId from, NodeId to);
+
+// The copy half of a move: inserts a copy of dragged (label, kind, data word and its whole
+// subtree) for a drop on target and returns it; the caller then removes dragged.
+// releasedOnNode tells whether a node lay under the release point. Over empty space the copy
+// becomes the last child of target's parent, except that a Body target takes it as its own
+// last child (the node stays inside the published part). Otherwise a container or Body
+// target takes it as its last child, and a clip target gets it directly before itself.
+// Returns kNoNode (nothing inserted) for any other target. Does not check CanDropOn.
+NodeId CopyDraggedNode(PresentationTree& tree, NodeId dragged, NodeId target, bool releasedOnNode);
+
 }  // namespace kelvane

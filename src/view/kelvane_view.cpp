@@ -1,10 +1,15 @@
 #include "view/kelvane_view.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -17,6 +22,7 @@
 #include "dialogs/region_dlg.h"
 #include "dialogs/script_output_dlg.h"
 #include "model/labels.h"
+#include "model/media_clip_table.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
 #include "publish/local_publish.h"
@@ -99,6 +105,40 @@ public:
     }
 };
 
+// The drop highlight: a frame and a light wash over the node's line, in a colour of its own
+// so that it never reads as the selection.
+const QColor kDropHighlight(230, 120, 0);
+
+// The picture a drag carries: the node's picture and its label, on a pale ground.
+QPixmap MakeDragImage(NodeKind kind, const QString& label, const QFont& font) {
+    const QPixmap picture = NodePictures::Picture(static_cast<int>(kind));
+    const QFontMetrics metrics(font);
+    constexpr int gap = 4;
+    const int textWidth = metrics.horizontalAdvance(label);
+    const QSize size(picture.width() + gap + textWidth + gap,
+                     std::max(picture.height(), metrics.height()));
+    QPixmap image(size);
+    image.fill(QColor(255, 255, 255, 160));
+    QPainter p(&image);
+    p.drawPixmap(0, (size.height() - picture.height()) / 2, picture);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(picture.width() + gap, 0, textWidth + gap, size.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, label);
+    return image;
+}
+
+// The local files of a drop, in its order; other addresses are left out.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile());
+    return paths;
+}
+
 bool PathsName(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     const QFileInfo fa(FromBytes(a));
@@ -136,6 +176,17 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAnimated(false);
+    // Nodes are moved by the view's own mouse handling (see mouseMoveEvent) and files are
+    // dropped through its own drop handlers: the item view's built-in drag and drop, its
+    // scrolling at the edges and its expanding of hovered nodes stay off.
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setDragEnabled(false);
+    setDropIndicatorShown(false);
+    setAutoScroll(false);
+    setAutoExpandDelay(-1);
+    // Also makes the viewport a drop site, so that files dropped on the tree reach the view
+    // rather than the frame.
+    setAcceptDrops(true);
     setModel(model_.get());
 
     connect(model_.get(), &PresentationModel::nodeExpandedChanged, this,
@@ -168,12 +219,24 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit commandStateChanged(); });
+    // A drag whose nodes may be going away ends without a move; the ids it holds would
+    // otherwise name other nodes once reused.
+    connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+        if (drag_.dragging)
+            FinishDrag();
+    });
+    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (drag_.dragging)
+            FinishDrag();
+    });
 
     doc_.SetListener(this);
 }
 
 CKelvaneView::~CKelvaneView() {
     startTimer_.stop();
+    if (drag_.dragging)
+        viewport()->releaseMouse();
     // The view goes before the document in some shutdown orders; leave no dangling listener.
     doc_.SetListener(nullptr);
     setModel(nullptr);
@@ -251,6 +314,7 @@ bool CKelvaneView::IsViewCommand(int commandId) {
     case ID_INSERT_REGION:
     case ID_EDIT_NODE:
     case ID_INSERT_FLASH:
+    case ID_CANCEL_DRAG:
     case ID_SETTINGS_PLAYER:
     case ID_SETTINGS_BASE_ADDRESS:
     case ID_SETTINGS_DURATIONS:
@@ -285,6 +349,9 @@ bool CKelvaneView::OnCommand(int commandId) {
     case ID_EDIT_DELETE: DeleteSelectedNode(); break;
     case ID_VIEW_EXPAND_ALL: ExpandAll(); break;
     case ID_EDIT_NODE: EditSelected(); break;
+    case ID_CANCEL_DRAG:
+        CancelDrag();
+        break;
     case ID_PUBLISH_LOCALLY: PublishLocally(); break;
     case ID_PUBLISH_REMOTELY:
         PublishRemotely(window(), doc_, tree_, store_,
@@ -329,6 +396,9 @@ void CKelvaneView::BuildNewPresentation() {
 void CKelvaneView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == startTimer_.timerId()) {
         startTimer_.stop();
+        // The dialog takes the mouse; a drag begun meanwhile ends without a move.
+        if (drag_.dragging)
+            FinishDrag();
         EditPlayerAttributes(window(), doc_, store_);
         emit commandStateChanged();
         return;
@@ -566,6 +636,11 @@ void CKelvaneView::PublishLocally() {
 // --- Keyboard and mouse ---------------------------------------------------------------------
 
 void CKelvaneView::keyPressEvent(QKeyEvent* event) {
+    if (drag_.dragging && event->key() == Qt::Key_Escape) {
+        OnCommand(ID_CANCEL_DRAG);
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
         OnCommand(ID_EDIT_NODE);
@@ -580,6 +655,236 @@ void CKelvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     // The tree's own handling (expanding or collapsing the node) stays in place.
     QTreeView::mouseDoubleClickEvent(event);
     if (onNode && event->button() == Qt::LeftButton) OnCommand(ID_EDIT_NODE);
+}
+
+// --- Moving nodes by dragging --------------------------------------------------------------
+
+bool CKelvaneView::CanDropOn(NodeId dragged, NodeId target) const {
+    return kelvane::CanDropOn(tree_, dragged, target);
+}
+
+NodeId CKelvaneView::MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint) {
+    const bool onNode = indexAt(releasePoint).isValid();
+    const NodeId added = CopyDraggedNode(tree_, dragged, target, onNode);
+    if (added == kNoNode)
+        return kNoNode;
+    MarkModified();
+    return added;
+}
+
+void CKelvaneView::mousePressEvent(QMouseEvent* event) {
+    if (drag_.dragging) {
+        // Other buttons pressed during a drag do nothing.
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        pressPos_ = event->position().toPoint();
+        pressIndex_ = indexAt(pressPos_);
+    } else {
+        pressIndex_ = QPersistentModelIndex();
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CKelvaneView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (drag_.dragging) {
+        TrackDrag(pos);
+        event->accept();
+        return;
+    }
+    if (pressIndex_.isValid() && (event->buttons() & Qt::LeftButton) &&
+        (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+        // The pointer left the pressed node far enough with the button held: the begin-drag
+        // notification, once per press.
+        const NodeId candidate = model_->NodeOf(pressIndex_);
+        pressIndex_ = QPersistentModelIndex();
+        if (BeginDrag(candidate, pos)) {
+            TrackDrag(pos);
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void CKelvaneView::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_.dragging) {
+        if (event->button() == Qt::LeftButton)
+            EndDrag(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    pressIndex_ = QPersistentModelIndex();
+    QTreeView::mouseReleaseEvent(event);
+}
+
+bool CKelvaneView::BeginDrag(NodeId candidate, const QPoint& pos) {
+    if (candidate == kNoNode || !tree_.IsValid(candidate))
+        return false;
+    // The Script, the Header, the Body, the Root Layout and the regions stay where they are.
+    const NodeKind kind = tree_.Kind(candidate);
+    if (kind >= NodeKind::Script && kind <= NodeKind::Region)
+        return false;
+
+    drag_.dragging = true;
+    drag_.dragged = candidate;
+    drag_.dropTarget = kNoNode;
+    drag_.image = MakeDragImage(kind, FromBytes(tree_.Label(candidate)), font());
+    drag_.imagePos = pos;
+    drag_.imageShown = true;
+    // The press began a selection gesture of the item view; the drag replaces it.
+    setState(NoState);
+    viewport()->grabMouse();
+    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
+    return true;
+}
+
+void CKelvaneView::TrackDrag(const QPoint& pos) {
+    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
+    drag_.imagePos = pos;
+    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
+    // Over empty space the last target keeps its highlight.
+    const NodeId hit = model_->NodeOf(indexAt(pos));
+    if (hit != kNoNode)
+        SetDropTarget(hit);
+}
+
+void CKelvaneView::EndDrag(const QPoint& releasePoint) {
+    const NodeId dragged = drag_.dragged;
+    const NodeId target = drag_.dropTarget;
+    // The drag is over before the tree changes.
+    FinishDrag();
+    if (!CanDropOn(dragged, target))
+        return;
+    if (MoveDraggedNode(dragged, target, releasePoint) == kNoNode)
+        return;
+    tree_.Remove(dragged);
+}
+
+void CKelvaneView::CancelDrag() {
+    if (!drag_.dragging)
+        return;
+    const NodeId dragged = drag_.dragged;
+    FinishDrag();
+    SelectNode(dragged);
+    viewport()->update();
+}
+
+void CKelvaneView::FinishDrag() {
+    if (!drag_.dragging)
+        return;
+    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
+    drag_.imageShown = false;
+    viewport()->releaseMouse();
+    drag_.dragging = false;
+    SetDropTarget(kNoNode);
+    drag_.dragged = kNoNode;
+}
+
+void CKelvaneView::SetDropTarget(NodeId node) {
+    if (node == drag_.dropTarget)
+        return;
+    const NodeId previous = drag_.dropTarget;
+    drag_.dropTarget = node;
+    UpdateRowOf(previous);
+    UpdateRowOf(node);
+}
+
+void CKelvaneView::UpdateRowOf(NodeId node) {
+    if (node == kNoNode || !tree_.IsValid(node))
+        return;
+    const QRect r = visualRect(model_->IndexOf(node));
+    if (r.isValid())
+        viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
+}
+
+void CKelvaneView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    if (drag_.dropTarget == kNoNode || model_->NodeOf(index) != drag_.dropTarget)
+        return;
+    const QRect r = visualRect(index).adjusted(0, 0, -1, -1);
+    painter->save();
+    QColor wash = kDropHighlight;
+    wash.setAlpha(60);
+    painter->fillRect(r, wash);
+    painter->setPen(QPen(kDropHighlight, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(r.adjusted(1, 1, 0, 0));
+    painter->restore();
+}
+
+void CKelvaneView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!drag_.imageShown || drag_.image.isNull())
+        return;
+    QPainter p(viewport());
+    p.setOpacity(0.75);
+    p.drawPixmap(drag_.imagePos, drag_.image);
+}
+
+// --- Files dropped on the tree --------------------------------------------------------------
+
+void CKelvaneView::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CKelvaneView::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppedFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void CKelvaneView::dropEvent(QDropEvent* event) {
+    const QStringList paths = DroppedFiles(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drag source waits until the drop is answered; the files are inserted afterwards,
+    // so that a refusal's message box does not hold it up.
+    const QPoint pos = event->position().toPoint();
+    QMetaObject::invokeMethod(
+        this, [this, paths, pos] { InsertDroppedFiles(paths, pos); }, Qt::QueuedConnection);
+}
+
+void CKelvaneView::InsertDroppedFiles(const QStringList& paths, const QPoint& dropPoint) {
+    // The node under the drop point, followed through the tree's changes (and through any
+    // message box shown on the way).
+    const QPersistentModelIndex targetIndex(indexAt(dropPoint));
+    for (const QString& path : paths) {
+        const std::string bytes = ToBytes(path);
+        const MediaExtensionRow* row = FindMediaExtension(FileNameExtension(bytes));
+        if (!row)
+            continue; // not a media file: skipped without a word
+        const NodeId target = model_->NodeOf(targetIndex);
+        if (target == kNoNode || !tree_.IsValid(target))
+            break;
+        const NodeKind kind = tree_.Kind(target);
+        const bool afterClip = IsClip(kind);
+        if (kind != NodeKind::Body && !IsContainer(kind) && !afterClip && !IsLayoutNode(kind))
+            break; // the Script or the Header: the rest of the drop is abandoned
+        // The label is the path as dropped, so the whole path must be free of the separator.
+        if (!AcceptClipPath(window(), path, std::string()))
+            continue;
+        const NodeId added = PlaceNewNode(tree_, target, PresentationNode{row->kind, 0, bytes},
+                                          /*fileDrop=*/true);
+        if (added == kNoNode)
+            break;
+        if (afterClip)
+            SelectNode(added);
+        MarkModified();
+    }
+    viewport()->update();
 }
 
 }  // namespace kelvane

@@ -1,5 +1,9 @@
 #pragma once
 #include <QBasicTimer>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QPoint>
+#include <QStringList>
 #include <QTreeView>
 #include <cstdint>
 #include <memory>
@@ -23,6 +27,20 @@ class SettingsStore;
 // It keeps the working copy of the script options publishing uses (Indent, Verbose, GenRAM)
 // and of the default clip durations; both are read from the settings store when the view is
 // created and follow every OK of their dialogs.
+// A node being moved with the mouse. Idle while dragging is false.
+struct DragState {
+    bool dragging = false;
+    NodeId dragged = kNoNode;
+    // The node last shown with the drop highlight; kNoNode for none.
+    NodeId dropTarget = kNoNode;
+    // The picture that follows the pointer: the dragged node's picture and label. Made anew
+    // for each drag and kept until the next one starts.
+    QPixmap image;
+    // Where the image is drawn, in viewport coordinates: the pointer is its top-left corner.
+    QPoint imagePos;
+    bool imageShown = false;
+};
+
 class CKelvaneView : public QTreeView, public DocumentListener {
     Q_OBJECT
 public:
@@ -72,6 +90,23 @@ public:
     void EditDurations();      // "Durations..."
     void EditSelected();       // Enter and double-click
 
+    // --- Moving nodes with the mouse, and files dropped on the tree ---
+    const DragState& Drag() const { return drag_; }
+    // Whether dragged may be dropped on target (see the tree operation of the same name).
+    bool CanDropOn(NodeId dragged, NodeId target) const;
+    // Inserts the copy of dragged for a drop on target released at releasePoint (viewport
+    // coordinates) and marks the document modified; the caller then deletes dragged.
+    // Returns the copy, or kNoNode when nothing was inserted.
+    NodeId MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint);
+    // Esc (command 32783) during a drag: the drag ends, the dragged node is selected and the
+    // tree stays as it was. Does nothing while no drag is in progress.
+    void CancelDrag();
+    // Files dropped at dropPoint (viewport coordinates), in the drop's order: each file whose
+    // extension is in the media extension table becomes a clip at the node under the drop
+    // point. A drop on the Script, the Header or empty space ends at the first such file; a
+    // path holding the clip label separator is refused with a message and the others go on.
+    void InsertDroppedFiles(const QStringList& paths, const QPoint& dropPoint);
+
     // --- Working copy ---
     int32_t Indent() const { return indent_; }
     bool Verbose() const { return verbose_; }
@@ -88,12 +123,28 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void OnExpandedChangedInTree(const QModelIndex& index, bool expanded);
     void SyncExpandedFromTree();
     void BuildNewPresentation();
     void MarkModified();
+    bool BeginDrag(NodeId candidate, const QPoint& pos);
+    void TrackDrag(const QPoint& pos);
+    void EndDrag(const QPoint& releasePoint);
+    // Leaves the dragging state: no image, no capture, no highlight, no dragged node.
+    void FinishDrag();
+    void SetDropTarget(NodeId node);
+    void UpdateRowOf(NodeId node);
 
     CKelvaneDoc& doc_;
     SettingsStore& store_;
@@ -108,6 +159,11 @@ private:
     uint32_t textDuration_ = 10000;
     QBasicTimer startTimer_;
     bool syncingExpanded_ = false;
+    DragState drag_;
+    // The node a left-button press landed on, and where: a drag starts from there once the
+    // pointer has moved far enough with the button held.
+    QPersistentModelIndex pressIndex_;
+    QPoint pressPos_;
 };
 
 }  // namespace kelvane

@@ -1,0 +1,736 @@
+// Moving nodes in the tree view with the mouse, and media files dropped on the tree.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "app/command_ids.h"
+#include "model/archive.h"
+#include "model/document.h"
+#include "model/tree_archive.h"
+#include "model/tree_ops.h"
+#include "support/fake_file_chooser.h"
+#include "support/modal.h"
+#include "support/shell_fixture.h"
+#include "support/temp_settings.h"
+#include "view/clip_path_check.h"
+#include "view/kelvane_view.h"
+#include "view/node_pictures.h"
+#include "view/presentation_model.h"
+
+using namespace kelvane;
+using namespace kelvane::test;
+
+namespace {
+
+// Script
+//   Header: Root Layout, "main : fill"
+//   Body
+//     seq1: a.rt, b.gif, c.rm, d.txt
+//     seq2: e.ra, anchor2 (f.swf)
+//     par1: g.rp
+//     anchor1: h.gif
+//     j.rm
+void BuildMoveSample(PresentationTree& t) {
+    BuildInitialTree(t);
+    t.AppendChild(GetHeaderNode(t), {NodeKind::Region, 0, "main : fill"});
+    const NodeId body = GetBodyNode(t);
+    const NodeId seq1 = t.AppendChild(body, {NodeKind::Sequence, 0, "seq1"});
+    t.AppendChild(seq1, {NodeKind::RealText, 0x00030002, "a.rt"});
+    t.AppendChild(seq1, {NodeKind::Image, 5000, "b.gif"});
+    t.AppendChild(seq1, {NodeKind::RealMedia, 0, "c.rm"});
+    t.AppendChild(seq1, {NodeKind::Text, 3000, "d.txt"});
+    const NodeId seq2 = t.AppendChild(body, {NodeKind::Sequence, 0, "seq2"});
+    t.AppendChild(seq2, {NodeKind::RealAudio, 0x00140000, "e.ra"});
+    const NodeId anchor2 = t.AppendChild(seq2, {NodeKind::Anchor, 0, "anchor2"});
+    t.AppendChild(anchor2, {NodeKind::Flash, 7, "f.swf"});
+    const NodeId par1 = t.AppendChild(body, {NodeKind::Parallel, 0, "par1"});
+    t.AppendChild(par1, {NodeKind::RealPix, 0, "g.rp"});
+    const NodeId anchor1 = t.AppendChild(body, {NodeKind::Anchor, 0, "anchor1"});
+    t.AppendChild(anchor1, {NodeKind::Image, 2000, "h.gif"});
+    t.AppendChild(body, {NodeKind::RealMedia, 0, "j.rm"});
+}
+
+constexpr const char* kMoveSampleBody =
+    "Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) par1(g.rp) anchor1(h.gif) j.rm)";
+
+// Script; Header: Root Layout, "main : fill"; Body: seq (x.gif)
+void BuildDropSample(PresentationTree& t) {
+    BuildInitialTree(t);
+    t.AppendChild(GetHeaderNode(t), {NodeKind::Region, 0, "main : fill"});
+    const NodeId seq = t.AppendChild(GetBodyNode(t), {NodeKind::Sequence, 0, "seq"});
+    t.AppendChild(seq, {NodeKind::Image, 5000, "x.gif"});
+}
+
+NodeId Find(const PresentationTree& t, const QString& label) {
+    const std::string wanted = label.toStdString();
+    NodeId found = kNoNode;
+    if (t.Empty())
+        return found;
+    t.ForEachInSubtree(t.Root(), [&](NodeId n, uint32_t) {
+        if (found == kNoNode && t.Label(n) == wanted)
+            found = n;
+    });
+    return found;
+}
+
+// "label" for a leaf, "label(child child ...)" otherwise; with kinds, each entry is preceded
+// by its kind number and a colon. Small trees only.
+QString Outline(const PresentationTree& t, NodeId n, bool kinds = false) {
+    QString s = QString::fromStdString(t.Label(n));
+    if (kinds)
+        s = QString::number(static_cast<int>(t.Kind(n))) + QLatin1Char(':') + s;
+    if (!t.HasChildren(n))
+        return s;
+    QStringList children;
+    for (NodeId c = t.FirstChild(n); c != kNoNode; c = t.NextSibling(c))
+        children << Outline(t, c, kinds);
+    return s + QLatin1Char('(') + children.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+// A subtree in pre-order, one "depth:kind:label:data" entry per node, depth counted from n.
+QStringList SubtreeDump(const PresentationTree& t, NodeId n) {
+    QStringList out;
+    t.ForEachInSubtree(n, [&](NodeId id, uint32_t depth) {
+        out << QStringLiteral("%1:%2:%3:%4")
+                   .arg(depth)
+                   .arg(static_cast<int>(t.Kind(id)))
+                   .arg(QString::fromStdString(t.Label(id)))
+                   .arg(t.Data(id));
+    });
+    return out;
+}
+
+// Drives a CKelvaneView with real mouse and drop events on its viewport.
+class ViewDriver {
+  public:
+    explicit ViewDriver(CKelvaneView& view) : view_(view) {}
+
+    QWidget* Viewport() const { return view_.viewport(); }
+    PresentationTree& Tree() { return view_.Tree(); }
+
+    // The middle of a node's line, scrolled into view.
+    QPoint At(NodeId n) {
+        const QModelIndex i = view_.Model().IndexOf(n);
+        view_.scrollTo(i);
+        return view_.visualRect(i).center();
+    }
+    QPoint At(const QString& label) {
+        const NodeId n = Find(Tree(), label);
+        if (n == kNoNode)
+            qWarning("no node labelled %s", qPrintable(label));
+        return At(n);
+    }
+    // A point below the last line, where no node is.
+    QPoint EmptySpace() const { return QPoint(60, Viewport()->height() - 6); }
+
+    void Press(const QPoint& p) { QTest::mousePress(Viewport(), Qt::LeftButton, {}, p); }
+    // A move with the left button held (QTest's own move carries no buttons).
+    void MoveHeld(const QPoint& p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(Viewport()->mapToGlobal(p)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &move);
+    }
+    void Release(const QPoint& p) { QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, p); }
+
+    // Presses on the node and moves the pointer just past the drag distance along its line.
+    void StartDrag(const QString& label) {
+        const QPoint from = At(label);
+        Press(from);
+        MoveHeld(from + QPoint(QApplication::startDragDistance() + 1, 0));
+    }
+    // A whole drag: from the node onto the target, then on to the release point.
+    void Drag(const QString& dragged, const QString& target, const QPoint& release) {
+        StartDrag(dragged);
+        MoveHeld(At(target));
+        MoveHeld(release);
+        Release(release);
+    }
+    void Drag(const QString& dragged, const QString& target) {
+        StartDrag(dragged);
+        const QPoint onto = At(target);
+        MoveHeld(onto);
+        Release(onto);
+    }
+
+    // Files dragged in from outside and dropped at pos: enter, move, drop. Returns whether
+    // the view accepted each of the three; the files are inserted once events are processed.
+    struct DropAnswers {
+        bool enter, move, drop;
+    };
+    DropAnswers Drop(const QStringList& paths, const QPoint& pos) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &move);
+        QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &drop);
+        return {enter.isAccepted(), move.isAccepted(), drop.isAccepted()};
+    }
+
+    // The colour shown at the right end of a node's line (clear of its picture and label).
+    QColor LineEnd(NodeId n) {
+        const QRect r = view_.visualRect(view_.Model().IndexOf(n));
+        return Viewport()->grab().toImage().pixelColor(r.right() - 12, r.center().y());
+    }
+
+  private:
+    CKelvaneView& view_;
+};
+
+struct Fixture {
+    TempSettings settings;
+    CKelvaneDoc doc;
+    FakeFileChooser chooser;
+    std::unique_ptr<CKelvaneView> view;
+    std::unique_ptr<ViewDriver> driver;
+
+    explicit Fixture(void (*build)(PresentationTree&)) {
+        view = std::make_unique<CKelvaneView>(doc, settings.Store(), chooser);
+        view->resize(500, 700);
+        view->show();
+        driver = std::make_unique<ViewDriver>(*view);
+        // Loaded the way the document loads: through the load hint, everything expanded.
+        PresentationTree t;
+        build(t);
+        ArchiveWriter w;
+        SaveTreeRecords(t, w);
+        ArchiveReader r(w.Bytes());
+        HintObject h;
+        h.in = &r;
+        h.fileVersion = GetProgramVersion();
+        view->OnDocumentUpdate(HintLoadTree, h);
+        doc.Regions().AddRegion(CSmilRegion("main", "fill", 0, 0, 100, 100, kNoColor, -1));
+        doc.SetModifiedFlag(false);
+    }
+    PresentationTree& Tree() { return view->Tree(); }
+    ViewDriver& D() { return *driver; }
+    NodeId N(const QString& label) { return Find(Tree(), label); }
+    QString Body() { return Outline(Tree(), GetBodyNode(Tree())); }
+};
+
+} // namespace
+
+class TestDragDrop : public QObject {
+    Q_OBJECT
+  private slots:
+    void moves_data();
+    void moves();
+    void movedCopyStartsCollapsed();
+    void dragStateFollowsThePointer();
+    void emptySpaceKeepsTheLastTarget();
+    void noDragOnFixedAndLayoutNodes_data();
+    void noDragOnFixedAndLayoutNodes();
+    void plainClickStillSelects();
+    void escapeCancels_data();
+    void escapeCancels();
+    void cancelWithoutDragDoesNothing();
+    void dragEndsWhenTheTreeChanges();
+    void deepSubtreeMoves();
+    void fileDrops_data();
+    void fileDrops();
+    void fileDropIsAnsweredBeforeInserting();
+    void separatorPathsAreRefusedOthersGoOn();
+    void nonFileDropsAreRefused();
+    void mainWindowRoutesDropsAndEscToTheView();
+};
+
+// --- Moving ----------------------------------------------------------------------------------
+
+void TestDragDrop::moves_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("emptySpace"); // released below the last line instead of on target
+    QTest::addColumn<QString>("body");    // empty: the tree is unchanged
+    QTest::newRow("onto the next clip: order unchanged")
+        << "a.rt"
+        << "b.gif" << false
+        << "Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
+           "par1(g.rp) anchor1(h.gif) j.rm)";
+    QTest::newRow("onto a clip two places further: just before it")
+        << "a.rt"
+        << "c.rm" << false
+        << "Body(seq1(b.gif a.rt c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
+           "par1(g.rp) anchor1(h.gif) j.rm)";
+    QTest::newRow("onto a clip higher up") << "d.txt"
+                                           << "a.rt" << false
+                                           << "Body(seq1(d.txt a.rt b.gif c.rm) seq2(e.ra "
+                                              "anchor2(f.swf)) par1(g.rp) anchor1(h.gif) j.rm)";
+    QTest::newRow("a Sequence with children onto a Parallel: at its end")
+        << "seq2"
+        << "par1" << false
+        << "Body(seq1(a.rt b.gif c.rm d.txt) par1(g.rp seq2(e.ra anchor2(f.swf))) "
+           "anchor1(h.gif) j.rm)";
+    QTest::newRow("onto itself") << "a.rt"
+                                 << "a.rt" << false << "";
+    QTest::newRow("an Anchor onto a clip inside another Anchor") << "anchor2"
+                                                                 << "h.gif" << false << "";
+    QTest::newRow("a Sequence holding an Anchor onto a clip inside an Anchor")
+        << "seq2"
+        << "h.gif" << false << "";
+    QTest::newRow("a clip into an Anchor, an Anchor following it")
+        << "e.ra"
+        << "h.gif" << false
+        << "Body(seq1(a.rt b.gif c.rm d.txt) seq2(anchor2(f.swf)) par1(g.rp) "
+           "anchor1(e.ra h.gif) j.rm)";
+    QTest::newRow("a clip onto an Anchor") << "j.rm"
+                                           << "anchor1" << false
+                                           << "Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra "
+                                              "anchor2(f.swf)) par1(g.rp) anchor1(h.gif j.rm))";
+    QTest::newRow("onto a Region") << "a.rt"
+                                   << "main : fill" << false << "";
+    QTest::newRow("onto the Root Layout") << "seq1"
+                                          << "Root Layout" << false << "";
+    QTest::newRow("onto the Header") << "j.rm"
+                                     << "Header" << false << "";
+    QTest::newRow("onto the Script") << "j.rm"
+                                     << "Script" << false << "";
+    QTest::newRow("onto its own child") << "seq2"
+                                        << "e.ra" << false << "";
+    QTest::newRow("onto its own grandchild") << "seq2"
+                                             << "f.swf" << false << "";
+    QTest::newRow("onto the Body") << "a.rt"
+                                   << "Body" << false
+                                   << "Body(seq1(b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
+                                      "par1(g.rp) anchor1(h.gif) j.rm a.rt)";
+    QTest::newRow("Body target, released over empty space: the Body's last child")
+        << "seq1"
+        << "Body" << true
+        << "Body(seq2(e.ra anchor2(f.swf)) par1(g.rp) anchor1(h.gif) j.rm "
+           "seq1(a.rt b.gif c.rm d.txt))";
+    QTest::newRow("clip target, released over empty space: its parent's last child")
+        << "a.rt"
+        << "b.gif" << true
+        << "Body(seq1(b.gif c.rm d.txt a.rt) seq2(e.ra anchor2(f.swf)) par1(g.rp) "
+           "anchor1(h.gif) j.rm)";
+    QTest::newRow("refused target, released over empty space") << "a.rt"
+                                                               << "Header" << true << "";
+}
+
+void TestDragDrop::moves() {
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(bool, emptySpace);
+    QFETCH(QString, body);
+    Fixture f(BuildMoveSample);
+    QAbstractItemModelTester tester(f.view->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
+    const QStringList before = SubtreeDump(f.Tree(), f.N(dragged));
+    const QStringList whole = DumpTree(f.Tree());
+    const QPoint release = emptySpace ? f.D().EmptySpace() : f.D().At(target);
+    QVERIFY(!f.view->indexAt(f.D().EmptySpace()).isValid());
+
+    f.D().Drag(dragged, target, release);
+
+    QVERIFY(!f.view->Drag().dragging);
+    if (body.isEmpty()) {
+        QCOMPARE(DumpTree(f.Tree()), whole);
+        QVERIFY(!f.doc.IsModified());
+        return;
+    }
+    QCOMPARE(f.Body(), body);
+    // The moved nodes keep their labels, kinds and data words; no node is lost or doubled.
+    QCOMPARE(SubtreeDump(f.Tree(), f.N(dragged)), before);
+    QCOMPARE(DumpTree(f.Tree()).size(), whole.size());
+    QVERIFY(f.doc.IsModified());
+}
+
+void TestDragDrop::movedCopyStartsCollapsed() {
+    Fixture f(BuildMoveSample);
+    QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(f.N("seq2"))));
+    f.D().Drag("seq2", "j.rm");
+    const NodeId moved = f.N("seq2");
+    QCOMPARE(f.Tree().Row(moved) + 1, f.Tree().Row(f.N("j.rm")));
+    QVERIFY(!f.Tree().IsExpanded(moved));
+    QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(moved)));
+    QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(f.N("anchor2"))));
+    // The moved node is not the selection.
+    QVERIFY(f.view->SelectedNode() != moved);
+}
+
+void TestDragDrop::dragStateFollowsThePointer() {
+    Fixture f(BuildMoveSample);
+    const NodeId a = f.N("a.rt");
+    const NodeId c = f.N("c.rm");
+    const QColor plain = f.D().LineEnd(c);
+
+    f.D().StartDrag("a.rt");
+    const DragState& drag = f.view->Drag();
+    QVERIFY(drag.dragging);
+    QCOMPARE(drag.dragged, a);
+    // The drag image shows the node's picture and its label.
+    QVERIFY(drag.imageShown);
+    QVERIFY(drag.image.width() > NodePictures::kPictureWidth + 10);
+    QVERIFY(drag.image.height() >= NodePictures::kPictureHeight);
+
+    const QPoint onC = f.D().At(c);
+    f.D().MoveHeld(onC);
+    QCOMPARE(drag.dropTarget, c);
+    QCOMPARE(drag.imagePos, onC); // the pointer is the image's top-left corner
+    // The target's line is highlighted in a colour of its own, not the selection's.
+    const QColor lit = f.D().LineEnd(c);
+    QVERIFY(lit != plain);
+    QVERIFY(lit.red() > lit.blue());
+    QCOMPARE(f.view->SelectedNode(), a);
+
+    // The highlight moves with the target; only one node has it.
+    const NodeId d = f.N("d.txt");
+    f.D().MoveHeld(f.D().At(d));
+    QCOMPARE(drag.dropTarget, d);
+    QCOMPARE(f.D().LineEnd(c), plain);
+
+    // The image is drawn where the pointer is.
+    const QPoint empty = f.D().EmptySpace() - QPoint(0, 30);
+    f.D().MoveHeld(empty);
+    const QColor underImage = f.D().Viewport()->grab().toImage().pixelColor(
+        empty + QPoint(NodePictures::kPictureWidth / 2, 8));
+
+    f.D().Release(f.D().At(d));
+    QVERIFY(!drag.dragging);
+    QCOMPARE(drag.dropTarget, kNoNode);
+    QCOMPARE(drag.dragged, kNoNode);
+    QVERIFY(!drag.imageShown);
+    QVERIFY(!drag.image.isNull()); // kept until the next drag
+    QCOMPARE(f.D().LineEnd(f.N("d.txt")), plain);
+    const QColor afterwards = f.D().Viewport()->grab().toImage().pixelColor(
+        empty + QPoint(NodePictures::kPictureWidth / 2, 8));
+    QVERIFY(underImage != afterwards);
+    QCOMPARE(f.Body(), QStringLiteral("Body(seq1(b.gif c.rm a.rt d.txt) seq2(e.ra anchor2(f.swf)) "
+                                      "par1(g.rp) anchor1(h.gif) j.rm)"));
+}
+
+void TestDragDrop::emptySpaceKeepsTheLastTarget() {
+    Fixture f(BuildMoveSample);
+    f.D().StartDrag("j.rm");
+    f.D().MoveHeld(f.D().At("seq2"));
+    const QPoint empty = f.D().EmptySpace();
+    f.D().MoveHeld(empty);
+    QCOMPARE(f.view->Drag().dropTarget, f.N("seq2"));
+    // Released there, the placement rule for empty space applies: the target's parent.
+    f.D().Release(empty);
+    QCOMPARE(f.Body(), QStringLiteral("Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
+                                      "par1(g.rp) anchor1(h.gif) j.rm)"));
+    QVERIFY(f.doc.IsModified()); // j.rm was moved to where it was
+}
+
+void TestDragDrop::noDragOnFixedAndLayoutNodes_data() {
+    QTest::addColumn<QString>("node");
+    for (const char* n : {"Script", "Header", "Root Layout", "main : fill", "Body"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void TestDragDrop::noDragOnFixedAndLayoutNodes() {
+    QFETCH(QString, node);
+    Fixture f(BuildMoveSample);
+    const QStringList whole = DumpTree(f.Tree());
+    f.D().StartDrag(node);
+    QVERIFY(!f.view->Drag().dragging);
+    const QPoint onto = f.D().At("seq1");
+    f.D().MoveHeld(onto);
+    QVERIFY(!f.view->Drag().dragging);
+    QCOMPARE(f.view->Drag().dropTarget, kNoNode);
+    f.D().Release(onto);
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+}
+
+void TestDragDrop::plainClickStillSelects() {
+    Fixture f(BuildMoveSample);
+    for (const char* label : {"c.rm", "Body", "anchor1"}) {
+        QTest::mouseClick(f.D().Viewport(), Qt::LeftButton, {}, f.D().At(label));
+        QCOMPARE(f.view->SelectedNode(), f.N(label));
+        QVERIFY(!f.view->Drag().dragging);
+    }
+    // A small wobble while pressed is no drag either.
+    const QPoint p = f.D().At("a.rt");
+    f.D().Press(p);
+    f.D().MoveHeld(p + QPoint(1, 1));
+    QVERIFY(!f.view->Drag().dragging);
+    f.D().Release(p + QPoint(1, 1));
+    QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
+    QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
+}
+
+void TestDragDrop::escapeCancels_data() {
+    QTest::addColumn<bool>("key"); // the Esc key, or command 32783
+    QTest::newRow("Esc key") << true;
+    QTest::newRow("command") << false;
+}
+
+void TestDragDrop::escapeCancels() {
+    QFETCH(bool, key);
+    Fixture f(BuildMoveSample);
+    const QStringList whole = DumpTree(f.Tree());
+    f.D().StartDrag("a.rt");
+    const QPoint onC = f.D().At("c.rm");
+    f.D().MoveHeld(onC);
+    QVERIFY(f.view->Drag().dragging);
+    // Something else got selected meanwhile; the cancel selects the dragged node again.
+    f.view->SelectNode(f.N("j.rm"));
+    if (key)
+        QTest::keyClick(f.view.get(), Qt::Key_Escape);
+    else
+        QVERIFY(f.view->OnCommand(ID_CANCEL_DRAG));
+    QVERIFY(!f.view->Drag().dragging);
+    QCOMPARE(f.view->Drag().dropTarget, kNoNode);
+    QVERIFY(!f.view->Drag().imageShown);
+    QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
+    // The button goes up afterwards: nothing moves.
+    f.D().Release(onC);
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+}
+
+void TestDragDrop::cancelWithoutDragDoesNothing() {
+    Fixture f(BuildMoveSample);
+    f.view->SelectNode(f.N("b.gif"));
+    QVERIFY(f.view->OnCommand(ID_CANCEL_DRAG));
+    QCOMPARE(f.view->SelectedNode(), f.N("b.gif"));
+    QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
+}
+
+void TestDragDrop::dragEndsWhenTheTreeChanges() {
+    // A node removed during a drag (here by Delete) ends the drag without a move, so that the
+    // release never acts on a node id that now names another node.
+    Fixture f(BuildMoveSample);
+    f.D().StartDrag("a.rt");
+    const QPoint onC = f.D().At("c.rm");
+    f.D().MoveHeld(onC);
+    f.view->SelectNode(f.N("a.rt"));
+    f.view->OnCommand(ID_EDIT_DELETE);
+    QVERIFY(!f.view->Drag().dragging);
+    f.view->SelectNode(f.N("Body"));
+    f.view->OnCommand(ID_INSERT_SEQUENCE); // may reuse the deleted node's id
+    f.D().Release(onC);
+    QCOMPARE(f.Body(), QStringLiteral("Body(seq1(b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
+                                      "par1(g.rp) anchor1(h.gif) j.rm Sequence)"));
+}
+
+void TestDragDrop::deepSubtreeMoves() {
+    // A Sequence 10,000 levels deep is moved with its whole subtree.
+    constexpr int kDepth = 10000;
+    Fixture f([](PresentationTree& t) {
+        BuildInitialTree(t);
+        const NodeId body = GetBodyNode(t);
+        t.AppendChild(body, {NodeKind::RealMedia, 0, "k.rm"});
+        NodeId n = t.AppendChild(body, {NodeKind::Sequence, 0, "top"});
+        for (int i = 0; i < kDepth; ++i)
+            n = t.AppendChild(n, {NodeKind::Sequence, 0, "Sequence"});
+        t.AppendChild(n, {NodeKind::Text, 1000, "deep.txt"});
+    });
+    const size_t count = f.Tree().NodeCount();
+    f.view->scrollToTop();
+    f.D().Drag("top", "k.rm");
+    QCOMPARE(f.Tree().NodeCount(), count);
+    const NodeId top = f.N("top");
+    QCOMPARE(f.Tree().Row(top), 0u);
+    const NodeId bottom = f.N("deep.txt");
+    QCOMPARE(f.Tree().Depth(bottom), uint32_t(kDepth + 3));
+    QVERIFY(IsInSubtree(f.Tree(), bottom, top));
+    QCOMPARE(f.Tree().Data(bottom), 1000u);
+}
+
+// --- Dropping files --------------------------------------------------------------------------
+
+void TestDragDrop::fileDrops_data() {
+    QTest::addColumn<QString>("target"); // label of the node dropped on; empty: empty space
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("tree"); // outline of the whole tree with kinds; empty: unchanged
+    QTest::addColumn<QString>("selected");
+    const QString header = QStringLiteral("1:Header(3:Root Layout 4:main : fill)");
+    auto tree = [&](const QString& headerPart, const QString& body) {
+        return QStringLiteral("0:Script(%1 2:Body(%2))").arg(headerPart, body);
+    };
+    QTest::newRow("on a Sequence: in order")
+        << "seq" << QStringList{"/m/a.rt", "/m/b.gif"}
+        << tree(header, "5:seq(14:x.gif 9:/m/a.rt 14:/m/b.gif)") << "";
+    QTest::newRow("on a clip: each right after it, the last inserted selected")
+        << "x.gif" << QStringList{"/m/a.rt", "/m/b.gif"}
+        << tree(header, "5:seq(14:x.gif 14:/m/b.gif 9:/m/a.rt)") << "/m/b.gif";
+    QTest::newRow("unknown type skipped") << "Body" << QStringList{"/m/report.doc", "/m/a.rm"}
+                                          << tree(header, "5:seq(14:x.gif) 11:/m/a.rm") << "";
+    QTest::newRow("extension case and near misses")
+        << "seq" << QStringList{"/m/a.rmj", "/m/A.RM", "/m/a.jpeg"}
+        << tree(header, "5:seq(14:x.gif 11:/m/A.RM)") << "";
+    QTest::newRow("every extension of the table")
+        << "Body" << QStringList{"/m/a.rt",  "/m/a.rp",  "/m/a.ra",  "/m/a.rm",
+                                 "/m/a.swf", "/m/a.jpg", "/m/a.gif", "/m/a.txt"}
+        << tree(header, "5:seq(14:x.gif) 9:/m/a.rt 10:/m/a.rp 12:/m/a.ra 11:/m/a.rm "
+                        "13:/m/a.swf 14:/m/a.jpg 14:/m/a.gif 15:/m/a.txt")
+        << "";
+    QTest::newRow("a dot in a folder name") << "seq" << QStringList{"/m/v1.rm/notes", "/m/b.gif"}
+                                            << tree(header, "5:seq(14:x.gif 14:/m/b.gif)") << "";
+    QTest::newRow("on a Region: under it")
+        << "main : fill" << QStringList{"/m/c.swf"}
+        << tree("1:Header(3:Root Layout 4:main : fill(13:/m/c.swf))", "5:seq(14:x.gif)") << "";
+    QTest::newRow("on the Root Layout: under it")
+        << "Root Layout" << QStringList{"/m/c.txt", "/m/d.rp"}
+        << tree("1:Header(3:Root Layout(15:/m/c.txt 10:/m/d.rp) 4:main : fill)", "5:seq(14:x.gif)")
+        << "";
+    QTest::newRow("on the Header: nothing") << "Header" << QStringList{"/m/a.rt", "/m/b.gif"} << ""
+                                            << "";
+    QTest::newRow("on the Script: nothing") << "Script" << QStringList{"/m/a.rt"} << ""
+                                            << "";
+    QTest::newRow("on empty space: nothing") << "" << QStringList{"/m/a.rt"} << ""
+                                             << "";
+    QTest::newRow("only unknown types") << "seq" << QStringList{"/m/a.doc", "/m/README"} << ""
+                                        << "";
+}
+
+void TestDragDrop::fileDrops() {
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(QString, tree);
+    QFETCH(QString, selected);
+    Fixture f(BuildDropSample);
+    QAbstractItemModelTester tester(f.view->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList whole = DumpTree(f.Tree());
+    f.view->SelectNode(f.N("Body"));
+    const QPoint pos = target.isEmpty() ? f.D().EmptySpace() : f.D().At(target);
+    QVERIFY(target.isEmpty() || f.view->indexAt(pos) == f.view->Model().IndexOf(f.N(target)));
+
+    ModalGuard guard;
+    const auto answers = f.D().Drop(files, pos);
+    QVERIFY(answers.enter);
+    QVERIFY(answers.move);
+    QVERIFY(answers.drop);
+    QCoreApplication::processEvents();
+    QCOMPARE(guard.Count(), 0);
+
+    if (tree.isEmpty()) {
+        QCOMPARE(DumpTree(f.Tree()), whole);
+        QVERIFY(!f.doc.IsModified());
+        return;
+    }
+    QCOMPARE(Outline(f.Tree(), f.Tree().Root(), true), tree);
+    QVERIFY(f.doc.IsModified());
+    QCOMPARE(f.view->SelectedNode(), selected.isEmpty() ? f.N("Body") : f.N(selected));
+    // Dropped clips carry no data: no clip begin or end, no duration.
+    for (const QString& file : files)
+        if (const NodeId n = f.N(file); n != kNoNode)
+            QCOMPARE(f.Tree().Data(n), 0u);
+}
+
+void TestDragDrop::fileDropIsAnsweredBeforeInserting() {
+    Fixture f(BuildDropSample);
+    const QStringList whole = DumpTree(f.Tree());
+    const auto answers = f.D().Drop({"/m/Intro - Part 1.rm"}, f.D().At("seq"));
+    QVERIFY(answers.drop);
+    // The drop has been answered; its files, and any refusal, come after.
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!QApplication::activeModalWidget());
+    ModalGuard guard;
+    QCoreApplication::processEvents();
+    QCOMPARE(guard.Count(), 1);
+}
+
+void TestDragDrop::separatorPathsAreRefusedOthersGoOn() {
+    Fixture f(BuildDropSample);
+    QStringList shown;
+    QList<QMessageBox::Icon> icons;
+    auto record = [&](QWidget* modal) {
+        shown << MessageText(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            icons << box->icon();
+    };
+    std::shared_ptr<ModalAnswer> second;
+    auto first = AnswerNextModal([&](QWidget* modal) {
+        record(modal);
+        second = AnswerNextModal([&](QWidget* next) {
+            record(next);
+            ClickButton(next, QDialogButtonBox::Ok);
+        });
+        ClickButton(modal, QDialogButtonBox::Ok);
+    });
+    f.D().Drop({"/m/a.rt", "/m/Intro - Part 1.rm", "/m/b.gif", "/m/My - Shows/c.txt"},
+               f.D().At("seq"));
+    QCoreApplication::processEvents();
+    QVERIFY(WaitAnswered(first));
+    QVERIFY(second && WaitAnswered(second));
+    QCOMPARE(shown, (QStringList{ClipSeparatorRefusal(QStringLiteral("/m/Intro - Part 1.rm")),
+                                 ClipSeparatorRefusal(QStringLiteral("/m/My - Shows/c.txt"))}));
+    QCOMPARE(icons, (QList<QMessageBox::Icon>{QMessageBox::Critical, QMessageBox::Critical}));
+    QCOMPARE(Outline(f.Tree(), f.N("seq")), QStringLiteral("seq(x.gif /m/a.rt /m/b.gif)"));
+    QVERIFY(f.doc.IsModified());
+
+    // The local base is not taken off a dropped path: a separator inside it still counts.
+    f.doc.SetBaseAddressesRaw("/m/My - Shows/", "");
+    ModalGuard guard;
+    f.D().Drop({"/m/My - Shows/d.txt"}, f.D().At("seq"));
+    QCoreApplication::processEvents();
+    QCOMPARE(guard.Count(), 1);
+    QCOMPARE(f.N("/m/My - Shows/d.txt"), kNoNode);
+    QCOMPARE(f.N("d.txt"), kNoNode);
+}
+
+void TestDragDrop::nonFileDropsAreRefused() {
+    Fixture f(BuildDropSample);
+    QMimeData data;
+    data.setText(QStringLiteral("/m/a.rt"));
+    data.setUrls({QUrl(QStringLiteral("http://example.invalid/a.rt"))});
+    const QPoint pos = f.D().At("seq");
+    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.D().Viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.D().Viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QCoreApplication::processEvents();
+    QCOMPARE(Outline(f.Tree(), f.N("seq")), QStringLiteral("seq(x.gif)"));
+}
+
+// --- In the main window ----------------------------------------------------------------------
+
+void TestDragDrop::mainWindowRoutesDropsAndEscToTheView() {
+    ShellFixture shell;
+    shell.StartNew();
+    CMainFrame& frame = shell.Frame();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CKelvaneView& view = frame.View();
+    ViewDriver d(view);
+    // The viewport is a drop site of its own, so Qt hands drops on the tree to the view
+    // rather than to the frame.
+    QVERIFY(d.Viewport()->acceptDrops());
+    QVERIFY(!frame.IsFrameDropPoint(d.Viewport()->mapTo(&frame, d.At("Body"))));
+
+    const auto answers = d.Drop({"/m/a.rt", "/m/b.gif"}, d.At("Body"));
+    QVERIFY(answers.drop);
+    QCoreApplication::processEvents();
+    QCOMPARE(Outline(view.Tree(), GetBodyNode(view.Tree())),
+             QStringLiteral("Body(/m/a.rt /m/b.gif)"));
+    QVERIFY(frame.isWindowModified());
+
+    // Command 32783 (the window's Esc shortcut) reaches the view through the frame, and so
+    // does the Esc key itself.
+    frame.activateWindow();
+    view.setFocus();
+    for (bool key : {false, true}) {
+        d.StartDrag("/m/a.rt");
+        d.MoveHeld(d.At("/m/b.gif"));
+        QVERIFY(view.Drag().dragging);
+        view.SelectNode(Find(view.Tree(), QStringLiteral("Body")));
+        if (key)
+            QTest::keyClick(&view, Qt::Key_Escape);
+        else
+            frame.OnCommand(ID_CANCEL_DRAG);
+        QVERIFY(!view.Drag().dragging);
+        QCOMPARE(view.SelectedNode(), Find(view.Tree(), QStringLiteral("/m/a.rt")));
+        d.Release(d.At("/m/b.gif"));
+        QCOMPARE(Outline(view.Tree(), GetBodyNode(view.Tree())),
+                 QStringLiteral("Body(/m/a.rt /m/b.gif)"));
+    }
+}
+
+QTEST_MAIN(TestDragDrop)
+#include "tst_drag_drop.moc"
