@@ -53,11 +53,7 @@ std::string StripLocalBase(std::string_view path, std::string_view base);
 
 // A clip's label is the region name, " - " and the location, so a location that itself holds
 // " - " would read back as another region and another location. A chosen file whose path
-// holds the separator is refused with this message before it reaches a label.
-inline constexpr const char* kPathHasRegionSeparatorMessage =
-    "The path of the chosen file contains \" - \" (a blank, a hyphen and a blank), which "
-    "separates a clip's region name from its location.\n\n"
-    "Please rename the file or its folder, or choose another file.";
+// holds the separator is refused before it reaches a label.
 
 bool PathHasRegionSeparator(std::string_view path);
 

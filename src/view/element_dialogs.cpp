@@ -12,6 +12,7 @@
 #include "ui_edit_clip_dlg.h"
 #include "ui_edit_element_dlg.h"
 #include "ui_hyperlink_dlg.h"
+#include "view/clip_path_check.h"
 #include "view/file_chooser.h"
 
 namespace kelvane {
@@ -118,7 +119,7 @@ void CClipDlgBase::OnBrowse() {
 
     const std::string path = ToUtf8(dlg.GetPathName());
     if (PathHasRegionSeparator(path)) {
-        Refuse(this, QMessageBox::Critical, QString::fromUtf8(kPathHasRegionSeparatorMessage));
+        Refuse(this, QMessageBox::Critical, ClipSeparatorRefusal(FromUtf8(path)));
         return;
     }
     dlg.SaveRecentFolder(settingsKey_);

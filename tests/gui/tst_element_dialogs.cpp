@@ -10,6 +10,7 @@
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
+#include "view/clip_path_check.h"
 #include "view/element_dialogs.h"
 
 using namespace kelvane;
@@ -385,7 +386,7 @@ void TestElementDialogs::browseRefusesPathWithSeparator() {
         shown = LocationField(m)->text();
         ClickButton(m, QDialogButtonBox::Ok);
     });
-    QCOMPARE(message, QString::fromUtf8(kPathHasRegionSeparatorMessage));
+    QCOMPARE(message, ClipSeparatorRefusal(QStringLiteral("/home/ann/Holiday - 2024/beach.jpg")));
     QCOMPARE(shown, QString("old.gif"));
     QCOMPARE(dlg.Location(), std::string("old.gif"));
     QVERIFY(!settings.Contains("Settings", "DirIMG"));
