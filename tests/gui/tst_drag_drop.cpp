@@ -17,6 +17,7 @@
 #include "support/modal.h"
 #include "support/shell_fixture.h"
 #include "support/temp_settings.h"
+#include "support/view_load.h"
 #include "view/clip_path_check.h"
 #include "view/kelvane_view.h"
 #include "view/node_pictures.h"
@@ -202,13 +203,7 @@ struct Fixture {
         // Loaded the way the document loads: through the load hint, everything expanded.
         PresentationTree t;
         build(t);
-        ArchiveWriter w;
-        SaveTreeRecords(t, w);
-        ArchiveReader r(w.Bytes());
-        HintObject h;
-        h.in = &r;
-        h.fileVersion = GetProgramVersion();
-        view->OnDocumentUpdate(HintLoadTree, h);
+        LoadThroughHint(*view, t);
         doc.Regions().AddRegion(CSmilRegion("main", "fill", 0, 0, 100, 100, kNoColor, -1));
         doc.SetModifiedFlag(false);
     }

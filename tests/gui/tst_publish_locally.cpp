@@ -15,6 +15,7 @@
 #include "model/tree_ops.h"
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
+#include "support/view_load.h"
 #include "view/kelvane_view.h"
 
 using namespace kelvane;
@@ -70,13 +71,7 @@ struct Published {
         t.AppendChild(seq, {NodeKind::RealText, WithClipEnd(0, 5000), "main - intro.rt"});
         t.AppendChild(seq, {NodeKind::Image, 4000, "main - /pics/b.gif"});
         t.AppendChild(body, {NodeKind::Anchor, 0, "Anchor"});
-        ArchiveWriter w;
-        SaveTreeRecords(t, w);
-        ArchiveReader r(w.Bytes());
-        HintObject h;
-        h.in = &r;
-        h.fileVersion = GetProgramVersion();
-        view->OnDocumentUpdate(HintLoadTree, h);
+        LoadThroughHint(*view, t);
         doc.ApplyPlayerAttributes(320, 240, 0x00336699);
         doc.Regions().AddRegion(CSmilRegion("main", "fill", 10, 20, 200, 100, kNoColor, 2));
         doc.SetBaseAddressesRaw(root.path().toStdString() + "/media/", "http://example.org/m/");

@@ -31,6 +31,7 @@
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
+#include "support/view_load.h"
 #include "view/kelvane_view.h"
 
 using namespace kelvane;
@@ -255,13 +256,7 @@ void TestPublishRemotely::MakeView() {
     view_ = std::make_unique<CKelvaneView>(*doc_, settings_->Store(), *chooser_);
     PresentationTree t;
     BuildSample(t);
-    ArchiveWriter w;
-    SaveTreeRecords(t, w);
-    ArchiveReader r(w.Bytes());
-    HintObject h;
-    h.in = &r;
-    h.fileVersion = GetProgramVersion();
-    view_->OnDocumentUpdate(HintLoadTree, h);
+    LoadThroughHint(*view_, t);
     doc_->Regions().AddRegion(CSmilRegion("main", "fill", 0, 0, 100, 100, kNoColor, -1));
     doc_->ApplyPlayerAttributes(320, 240, 0);
     doc_->SetBaseAddressesRaw("/home/ann/media/", "media.example.com/shows/");

@@ -1,0 +1,20 @@
+#include "support/view_load.h"
+
+#include "model/archive.h"
+#include "model/document.h"
+#include "model/tree_archive.h"
+#include "view/kelvane_view.h"
+
+namespace kelvane::test {
+
+void LoadThroughHint(CKelvaneView& view, const PresentationTree& tree) {
+    ArchiveWriter w;
+    SaveTreeRecords(tree, w);
+    ArchiveReader r(w.Bytes());
+    HintObject h;
+    h.in = &r;
+    h.fileVersion = GetProgramVersion();
+    view.OnDocumentUpdate(HintLoadTree, h);
+}
+
+} // namespace kelvane::test
