@@ -1,6 +1,13 @@
 #include "model/archive.h"
 
+#include "model/large_pages.h"
+
 namespace kelvane {
+
+void ArchiveWriter::Reserve(size_t n) {
+    buf_.reserve(n);
+    PreferLargePages(buf_.data() + buf_.size(), buf_.capacity() - buf_.size());
+}
 
 void ArchiveWriter::WriteU16(uint16_t v) {
     char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};

@@ -25,7 +25,7 @@ public:
 
     const std::string& Bytes() const { return buf_; }
     std::string TakeBytes() { return std::move(buf_); }
-    void Reserve(size_t n) { buf_.reserve(n); }
+    void Reserve(size_t n);
 
 private:
     std::string buf_;

@@ -16,8 +16,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <random>
+
+#include "model/large_pages.h"
 
 namespace kelvane {
 
@@ -68,8 +73,12 @@ bool HasSignature(std::string_view bytes) {
 // Reads the whole stream into `out`, refusing sizes the file cannot hold.
 bool ReadWholeInput(GsfInput* input, size_t limit, std::string& out) {
     gsf_off_t size = gsf_input_size(input);
-    if (size < 0 || static_cast<uint64_t>(size) > limit) return false;
-    out.assign(static_cast<size_t>(size), '\0');
+    if (size < 0 || static_cast<uint64_t>(size) > limit)
+        return false;
+    out.clear();
+    out.reserve(static_cast<size_t>(size));
+    PreferLargePages(out.data(), out.capacity());
+    out.resize(static_cast<size_t>(size));
     size_t done = 0;
     while (done < out.size()) {
         size_t n = std::min(kReadChunk, out.size() - done);
@@ -232,11 +241,19 @@ bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& err
         ::close(fd);
         return false;
     }
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(st.st_size));
+    // The read fills the buffer, so it is not cleared first (for a large document that
+    // would be one more pass over as many bytes as the file holds).
+    const size_t size = static_cast<size_t>(st.st_size);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
+    if (!bytes) {
+        error = "the file is too large to be read";
+        ::close(fd);
+        return false;
+    }
+    PreferLargePages(bytes.get(), size);
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        ssize_t n = ::read(fd, bytes.get() + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = "the file cannot be read: " + ErrnoText(errno);
@@ -247,11 +264,15 @@ bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& err
         done += static_cast<size_t>(n);
     }
     ::close(fd);
-    bytes.resize(done);
-    return LoadFromBytes(bytes, error);
+    return LoadFromBytes(std::string_view(bytes.get(), done), error);
 }
 
-bool CompoundFileStorage::SaveToBytes(std::string& out, std::string& error) const {
+namespace {
+
+// Builds the compound file of `streams` in memory and hands its bytes to `use` while they
+// are still held, so that saving writes them out without a copy of their own.
+bool BuildCompoundFile(const std::map<std::string, std::string>& streams,
+                       const std::function<bool(std::string_view)>& use, std::string& error) {
     InitGsf();
     GRef<GsfOutput> sink(gsf_output_memory_new());
     if (!sink) {
@@ -265,7 +286,7 @@ bool CompoundFileStorage::SaveToBytes(std::string& out, std::string& error) cons
             error = "the compound file cannot be built in memory";
             return false;
         }
-        for (const auto& [name, bytes] : streams_) {
+        for (const auto& [name, bytes] : streams) {
             GRef<GsfOutput> child(gsf_outfile_new_child(root.get(), name.c_str(), FALSE));
             if (!child) {
                 ok = false;
@@ -290,15 +311,29 @@ bool CompoundFileStorage::SaveToBytes(std::string& out, std::string& error) cons
         error = "the compound file cannot be built in memory";
         return false;
     }
-    out.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-    if (!gsf_output_is_closed(sink.get())) gsf_output_close(sink.get());
-    return true;
+    const bool used =
+        use(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+    if (!gsf_output_is_closed(sink.get()))
+        gsf_output_close(sink.get());
+    return used;
+}
+
+} // namespace
+
+bool CompoundFileStorage::SaveToBytes(std::string& out, std::string& error) const {
+    return BuildCompoundFile(
+        streams_,
+        [&](std::string_view bytes) {
+            out.assign(bytes);
+            return true;
+        },
+        error);
 }
 
 bool CompoundFileStorage::SaveToFile(const std::string& path, std::string& error) const {
-    std::string bytes;
-    if (!SaveToBytes(bytes, error)) return false;
-    return WriteFileAtomically(path, bytes, error);
+    return BuildCompoundFile(
+        streams_, [&](std::string_view bytes) { return WriteFileAtomically(path, bytes, error); },
+        error);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {

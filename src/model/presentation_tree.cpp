@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "model/large_pages.h"
+
 namespace kelvane {
 
 const char* FixedLabel(NodeKind k) {
@@ -18,10 +20,6 @@ const char* FixedLabel(NodeKind k) {
 }
 
 PresentationTree::PresentationTree() = default;
-
-bool PresentationTree::IsValid(NodeId id) const {
-    return id < slots_.size() && slots_[id].used;
-}
 
 NodeId PresentationTree::FirstChild(NodeId id) const {
     const auto& c = slot(id).children;
@@ -47,13 +45,6 @@ NodeId PresentationTree::PrevSibling(NodeId id) const {
     uint32_t r = slot(id).row;
     return r > 0 ? slot(p).children[r - 1] : kNoNode;
 }
-
-NodeId PresentationTree::Child(NodeId id, uint32_t row) const {
-    const auto& c = slot(id).children;
-    return row < c.size() ? c[row] : kNoNode;
-}
-
-uint32_t PresentationTree::Row(NodeId id) const { return slot(id).row; }
 
 uint32_t PresentationTree::Depth(NodeId id) const {
     uint32_t d = 0;
@@ -178,7 +169,11 @@ void PresentationTree::Clear() {
     if (observer_) observer_->AfterReset();
 }
 
-void PresentationTree::Reserve(size_t n) { slots_.reserve(n); }
+void PresentationTree::Reserve(size_t n) {
+    slots_.reserve(n);
+    PreferLargePages(slots_.data() + slots_.size(),
+                     (slots_.capacity() - slots_.size()) * sizeof(Slot));
+}
 
 void PresentationTree::ForEachInSubtree(NodeId id,
                                         const std::function<void(NodeId, uint32_t)>& fn) const {

@@ -52,7 +52,7 @@ public:
 
     // --- Navigation ---
     NodeId Root() const { return root_; }
-    bool IsValid(NodeId id) const;
+    bool IsValid(NodeId id) const { return id < slots_.size() && slots_[id].used; }
     NodeId Parent(NodeId id) const { return slot(id).parent; }
     NodeId FirstChild(NodeId id) const;
     NodeId LastChild(NodeId id) const;
@@ -60,9 +60,12 @@ public:
     NodeId PrevSibling(NodeId id) const;
     bool HasChildren(NodeId id) const { return !slot(id).children.empty(); }
     uint32_t ChildCount(NodeId id) const { return static_cast<uint32_t>(slot(id).children.size()); }
-    NodeId Child(NodeId id, uint32_t row) const;
+    NodeId Child(NodeId id, uint32_t row) const {
+        const auto& c = slot(id).children;
+        return row < c.size() ? c[row] : kNoNode;
+    }
     // The node's index among its parent's children (0 for a root).
-    uint32_t Row(NodeId id) const;
+    uint32_t Row(NodeId id) const { return slot(id).row; }
     // Number of ancestors: 0 for the root.
     uint32_t Depth(NodeId id) const;
     size_t NodeCount() const { return count_; }
@@ -92,6 +95,8 @@ public:
     void Clear();
     // Reserve room for n nodes (used when loading).
     void Reserve(size_t n);
+    // Reserve room for n children of a node (used when loading, where the counts are known).
+    void ReserveChildren(NodeId id, uint32_t n) { slot(id).children.reserve(n); }
 
     // Calls fn for id and each of its descendants, in pre-order, without recursion.
     // The callback receives the node and its depth relative to id (0 for id).

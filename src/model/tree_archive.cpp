@@ -1,6 +1,8 @@
 #include "model/tree_archive.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -105,6 +107,60 @@ void SaveTreeRecords(const PresentationTree& tree, ArchiveWriter& ar) {
     }
 }
 
+namespace {
+
+struct TreeRecord {
+    int32_t level, kind;
+    std::string_view location, region;
+    int32_t duration, clipBegin, clipEnd;
+};
+
+// Reads record i and refuses what cannot be placed, the same way on both passes.
+TreeRecord ReadTreeRecord(ArchiveReader& ar, uint32_t i) {
+    TreeRecord r;
+    r.level = ar.ReadI32();
+    r.kind = ar.ReadI32();
+    r.location = ar.ReadStringView();
+    r.region = ar.ReadStringView();
+    r.duration = ar.ReadI32();
+    r.clipBegin = ar.ReadI32();
+    r.clipEnd = ar.ReadI32();
+    if (r.level < 0)
+        throw ArchiveError("the presentation tree holds a node at a negative level");
+    if (i == 0 && r.level != 0)
+        throw ArchiveError("the presentation tree does not begin with its root");
+    if (i > 0 && r.level == 0)
+        throw ArchiveError("the presentation tree holds more than one root");
+    return r;
+}
+
+// The number of children of each record, by the placing rule of LoadTreeRecords, so that
+// every node's list of children is allocated once and at its final size. A stream the
+// rebuild would refuse is refused here, with the reader left where the rebuild would stop.
+std::vector<uint32_t> CountChildren(ArchiveReader& ar, uint32_t count) {
+    std::vector<uint32_t> children(count, 0);
+    std::vector<uint32_t> path; // the record of each depth on the way to the previous one
+    ArchiveReader scan = ar;
+    try {
+        for (uint32_t i = 0; i < count; ++i) {
+            const TreeRecord r = ReadTreeRecord(scan, i);
+            if (i > 0) {
+                // Deeper than the previous record: one level down whatever level it names.
+                const size_t depth = std::min<size_t>(static_cast<size_t>(r.level), path.size());
+                path.resize(depth);
+                ++children[path.back()];
+            }
+            path.push_back(i);
+        }
+    } catch (const ArchiveError&) {
+        ar = scan;
+        throw;
+    }
+    return children;
+}
+
+} // namespace
+
 void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVersion) {
     ResetScope reset(tree);
     tree.Clear();
@@ -113,36 +169,31 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
     if (count == 0) throw ArchiveError("the document holds no presentation tree");
     if (count > ar.Remaining() / kMinRecordBytes)
         throw ArchiveError("the node count exceeds what the document stream holds");
+    const std::vector<uint32_t> children = CountChildren(ar, count);
     tree.Reserve(count);
 
     const bool oldKinds = fileVersion < kVersionNewKinds;
     NodeId previous = kNoNode;
     int32_t depth = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        int32_t level = ar.ReadI32();
-        int32_t kind = ar.ReadI32();
-        std::string_view location = ar.ReadStringView();
-        std::string_view region = ar.ReadStringView();
-        int32_t duration = ar.ReadI32();
-        int32_t clipBegin = ar.ReadI32();
-        int32_t clipEnd = ar.ReadI32();
-
-        if (oldKinds) kind = ConvertOldKind(kind);
+        const TreeRecord r = ReadTreeRecord(ar, i);
+        const int32_t level = r.level;
+        int32_t kind = r.kind;
+        if (oldKinds)
+            kind = ConvertOldKind(kind);
         // A kind outside 0..15 (a foreign file) is kept as it is: it has no element in the
         // script and no picture of its own, but the document keeps its bytes.
-        if (level < 0) throw ArchiveError("the presentation tree holds a node at a negative level");
-        if (i == 0 && level != 0)
-            throw ArchiveError("the presentation tree does not begin with its root");
-        if (i > 0 && level == 0)
-            throw ArchiveError("the presentation tree holds more than one root");
 
         PresentationNode node;
         node.kind = static_cast<NodeKind>(kind);
-        node.label = MakeClipLabel(region, location);
+        node.label = MakeClipLabel(r.region, r.location);
         uint32_t data = 0;
-        if (duration != kNotSet) data = static_cast<uint32_t>(duration);
-        if (clipBegin != kNotSet) data = WithClipBegin(data, static_cast<uint32_t>(clipBegin));
-        if (clipEnd != kNotSet) data = WithClipEnd(data, static_cast<uint32_t>(clipEnd));
+        if (r.duration != kNotSet)
+            data = static_cast<uint32_t>(r.duration);
+        if (r.clipBegin != kNotSet)
+            data = WithClipBegin(data, static_cast<uint32_t>(r.clipBegin));
+        if (r.clipEnd != kNotSet)
+            data = WithClipEnd(data, static_cast<uint32_t>(r.clipEnd));
         node.data = data;
 
         NodeId added;
@@ -165,9 +216,14 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
             added = tree.AppendChild(previous, std::move(node));
             ++depth;
         }
+        if (added == kNoNode)
+            throw ArchiveError("the presentation tree cannot be rebuilt");
+        tree.ReserveChildren(added, children[i]);
+        // Every node is expanded after a load; the flag is set here rather than by a second
+        // walk over the whole tree.
+        tree.SetExpanded(added, true);
         previous = added;
     }
-    ExpandFrom(tree, tree.Root());
 }
 
 void TreeHolder::OnDocumentUpdate(int hint, const HintObject& object) {

@@ -1,10 +1,18 @@
 #include "script/smil_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/clock.h"
 #include "model/labels.h"
+#include "model/large_pages.h"
 #include "model/tree_ops.h"
 
 namespace kelvane {
@@ -59,29 +67,122 @@ void AppendSigned(std::string& out, int64_t v) {
     out.append(buf, r.ptr);
 }
 
-// Seconds with one digit of tenths: 1500 ms -> "1.5".
-void AppendSeconds(std::string& out, uint32_t ms) {
-    AppendUnsigned(out, ms / 1000u);
-    out += '.';
-    out += static_cast<char>('0' + (ms / 100u) % 10u);
+// The bytes an attribute value writes differently: 1 for the four entities, 2 for the
+// backslash, which an address writes as a slash. One table look-up per byte keeps the scan
+// of the long runs that need no change short.
+constexpr std::array<unsigned char, 256> kAttributeBytes = [] {
+    std::array<unsigned char, 256> t{};
+    t['&'] = t['<'] = t['>'] = t['"'] = 1;
+    t['\\'] = 2;
+    return t;
+}();
+
+// The first byte at or after i that an attribute value writes differently, or the size.
+size_t FindAttributeByte(std::string_view value, size_t i, unsigned char wanted) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
+    const size_t n = value.size();
+    while (i < n && !(kAttributeBytes[bytes[i]] & wanted))
+        ++i;
+    return i;
+}
+
+// --- Writing clip elements into room known to be large enough ---
+// The body of a large script is mostly clip lines of a hundred bytes each. They are written
+// straight into the script's storage through a pointer, with the room for the longest line
+// a label can give reserved first: a dozen appends of a few bytes each would cost more than
+// the line itself.
+
+// The most bytes an attribute value of n bytes takes escaped ("&quot;" for one byte).
+constexpr size_t EscapedBound(size_t n) {
+    return 6 * n;
+}
+
+char* Put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// The entity or, for a backslash, the slash a byte marked in kAttributeBytes is written as.
+char* PutChanged(char* p, char c) {
+    switch (c) {
+    case '&':
+        return Put(p, "&amp;");
+    case '<':
+        return Put(p, "&lt;");
+    case '>':
+        return Put(p, "&gt;");
+    case '"':
+        return Put(p, "&quot;");
+    default:
+        *p = '/';
+        return p + 1; // the backslash of an address
+    }
+}
+
+// value escaped for an attribute; with slashes, backslashes become slashes.
+char* PutAttributeText(char* p, std::string_view value, bool slashes) {
+    const unsigned char wanted = slashes ? 3 : 1;
+    for (const char c : value) {
+        if (kAttributeBytes[static_cast<unsigned char>(c)] & wanted)
+            p = PutChanged(p, c);
+        else
+            *p++ = c;
+    }
+    return p;
+}
+
+// The most bytes PutSecondsAttribute writes after its name: ten digits, the tenths and the
+// closing "s\"".
+constexpr size_t kSecondsBound = 10 + 4;
+
+// A time attribute in seconds with one digit of tenths: 1500 ms as name + "1.5s\"".
+char* PutSecondsAttribute(char* p, std::string_view name, uint32_t ms) {
+    p = Put(p, name);
+    // Clip times are mostly below a quarter of an hour: up to three digits go directly.
+    const uint32_t whole = ms / 1000u;
+    if (whole < 10u) {
+        *p++ = static_cast<char>('0' + whole);
+    } else if (whole < 100u) {
+        *p++ = static_cast<char>('0' + whole / 10u);
+        *p++ = static_cast<char>('0' + whole % 10u);
+    } else if (whole < 1000u) {
+        *p++ = static_cast<char>('0' + whole / 100u);
+        *p++ = static_cast<char>('0' + whole / 10u % 10u);
+        *p++ = static_cast<char>('0' + whole % 10u);
+    } else {
+        p = std::to_chars(p, p + 10, whole).ptr;
+    }
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + (ms / 100u) % 10u);
+    *p++ = 's';
+    *p++ = '"';
+    return p;
 }
 
 // Appends value escaped for an attribute; with slashes, backslashes become slashes first.
 void AppendAttributeText(std::string& out, std::string_view value, bool slashes) {
-    size_t run = 0;  // start of the run of bytes that need no change
-    for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char wanted = slashes ? 3 : 1;
+    size_t run = 0; // start of the run of bytes that need no change
+    for (size_t i = FindAttributeByte(value, 0, wanted); i < value.size();
+         i = FindAttributeByte(value, run, wanted)) {
         const char* rep = nullptr;
         switch (value[i]) {
-        case '&': rep = "&amp;"; break;
-        case '<': rep = "&lt;"; break;
-        case '>': rep = "&gt;"; break;
-        case '"': rep = "&quot;"; break;
-        case '\\':
-            if (slashes) rep = "/";
+        case '&':
+            rep = "&amp;";
             break;
-        default: break;
+        case '<':
+            rep = "&lt;";
+            break;
+        case '>':
+            rep = "&gt;";
+            break;
+        case '"':
+            rep = "&quot;";
+            break;
+        default:
+            rep = "/";
+            break; // the backslash of an address
         }
-        if (!rep) continue;
         out.append(value.data() + run, i - run);
         out += rep;
         run = i + 1;
@@ -89,11 +190,11 @@ void AppendAttributeText(std::string& out, std::string_view value, bool slashes)
     out.append(value.data() + run, value.size() - run);
 }
 
-// A location that begins with a URL scheme of two or more characters ("http:", "rtsp:",
-// "file:"): a single letter before the colon is a drive letter instead.
-bool HasUrlScheme(std::string_view location) {
-    size_t colon = location.find(':');
-    if (colon == std::string_view::npos || colon < 2) return false;
+// A location whose first colon, at `colon`, ends a URL scheme of two or more characters
+// ("http:", "rtsp:", "file:"): a single letter before the colon is a drive letter instead.
+bool IsUrlSchemeAt(std::string_view location, size_t colon) {
+    if (colon < 2)
+        return false;
     auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (!alpha(location[0])) return false;
     for (size_t i = 1; i < colon; ++i) {
@@ -104,28 +205,146 @@ bool HasUrlScheme(std::string_view location) {
     return true;
 }
 
-// A local script names an absolute file location by its file URL; a location that already
-// is a URL stays as it is.
+// A local script names an absolute file location (one that holds a colon or begins with
+// "/") by its file URL; a location that already is a URL stays as it is. The location is
+// searched for its colon once.
+bool NeedsFileUrl(std::string_view location, size_t colon, bool remote) {
+    if (remote || location.empty())
+        return false;
+    // A scheme begins with a letter, so a location beginning with "/" never has one.
+    if (location.front() == '/')
+        return true;
+    return colon != std::string_view::npos && !IsUrlSchemeAt(location, colon);
+}
+
 bool NeedsFileUrl(std::string_view location, bool remote) {
-    return !remote && IsAbsoluteLocation(location) && !HasUrlScheme(location);
+    return NeedsFileUrl(location, location.find(':'), remote);
 }
 
 bool IsLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view MediaTag(NodeKind k) {
-    switch (k) {
-    case NodeKind::RealText: return "<textstream";
-    case NodeKind::RealPix: return "<ref";
-    case NodeKind::RealMedia: return "<video";
-    case NodeKind::RealAudio: return "<audio";
-    case NodeKind::Flash: return "<animation";
-    case NodeKind::Image: return "<img";
-    case NodeKind::Text: return "<text";
-    default: return {};
-    }
+// The start of a clip's element up to the opening quote of its src attribute, by kind 9 to
+// 15. Each is padded to the same width, so that it is copied as one fixed-size block.
+struct ElementStart {
+    char text[24];
+    uint8_t size;
+};
+constexpr size_t kElementStartWidth = sizeof ElementStart{}.text;
+
+constexpr ElementStart MakeElementStart(std::string_view s) {
+    ElementStart e{};
+    for (size_t i = 0; i < s.size(); ++i)
+        e.text[i] = s[i];
+    e.size = static_cast<uint8_t>(s.size());
+    return e;
 }
 
-}  // namespace
+constexpr std::array<ElementStart, 7> kElementStarts = {
+    MakeElementStart("<textstream src=\""), // RealText
+    MakeElementStart("<ref src=\""),        // RealPix
+    MakeElementStart("<video src=\""),      // RealMedia
+    MakeElementStart("<audio src=\""),      // RealAudio
+    MakeElementStart("<animation src=\""),  // Flash
+    MakeElementStart("<img src=\""),        // Image
+    MakeElementStart("<text src=\""),       // Text
+};
+
+const ElementStart* FindElementStart(NodeKind k) {
+    if (!IsClip(k))
+        return nullptr;
+    return &kElementStarts[static_cast<size_t>(static_cast<int32_t>(k) - 9)];
+}
+
+// The offset of a clip label's first " - ", or npos.
+size_t FindClipSeparator(std::string_view label) {
+    // Region names are short, so the blank of the separator comes early; a plain loop is
+    // quicker here than a library search with its call and set-up.
+    const char* s = label.data();
+    const size_t n = label.size();
+    for (size_t i = 0; i + 2 < n; ++i)
+        if (s[i] == ' ' && s[i + 1] == '-' && s[i + 2] == ' ')
+            return i;
+    return std::string_view::npos;
+}
+
+// Copies n <= 64 bytes with a few fixed-size moves, reading nothing outside the source.
+inline char* CopyRun(char* d, const char* s, size_t n) {
+    if (n >= 32) {
+        std::memcpy(d, s, 32);
+        std::memcpy(d + n - 32, s + n - 32, 32);
+    } else if (n >= 16) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+    return d + n;
+}
+
+// The size bytes at src, each byte marked in `changed` written as its entity or, for a
+// backslash, as a slash (the caller marks only the bytes it wants changed).
+char* PutRuns(char* p, const char* src, size_t size, uint64_t changed) {
+    size_t done = 0;
+    while (changed != 0) {
+        const size_t at = static_cast<size_t>(__builtin_ctzll(changed));
+        changed &= changed - 1;
+        p = PutChanged(CopyRun(p, src + done, at - done), src[at]);
+        done = at + 1;
+    }
+    return CopyRun(p, src + done, size - done);
+}
+
+constexpr uint64_t ShiftDown(uint64_t bits, size_t n) {
+    return n >= 64 ? 0 : bits >> n;
+}
+
+#if defined(__SSE2__)
+// A clip label of 16 to 64 bytes is looked at in one pass of 16-byte comparisons, which
+// gives a bit per byte for blanks, hyphens, colons, the entity bytes and backslashes; the
+// separator, the colon and the runs to copy then follow from the bits. Other labels take
+// the general path.
+constexpr size_t kQuickLabelMin = 16;
+constexpr size_t kQuickLabelMax = 64;
+
+struct LabelBits {
+    uint64_t blank = 0, hyphen = 0, colon = 0, entity = 0, backslash = 0;
+};
+
+LabelBits ScanLabel(std::string_view label) {
+    LabelBits b;
+    auto add = [&](size_t at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(label.data() + at));
+        auto bits = [&](char c) {
+            return static_cast<uint64_t>(static_cast<unsigned>(
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))))
+                   << at;
+        };
+        b.blank |= bits(' ');
+        b.hyphen |= bits('-');
+        b.colon |= bits(':');
+        b.entity |= bits('&') | bits('<') | bits('>') | bits('"');
+        b.backslash |= bits('\\');
+    };
+    size_t at = 0;
+    for (; at + 16 <= label.size(); at += 16)
+        add(at);
+    // The last piece ends at the label's end and overlaps the one before: its bits for the
+    // bytes seen twice are the same.
+    if (at < label.size())
+        add(label.size() - 16);
+    return b;
+}
+#endif
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Free helpers
@@ -169,9 +388,13 @@ std::string ToTextMode(std::string_view text) {
 SmilWriter::SmilWriter(const PresentationTree& tree, ScriptInputs inputs)
     : tree_(tree), in_(std::move(inputs)) {}
 
-void SmilWriter::AppendIndent(std::string& out, int64_t level) const {
+size_t SmilWriter::IndentOf(int64_t level) const {
     int64_t n = std::max<int64_t>(in_.indent, 0) * std::max<int64_t>(level, 0);
-    out.append(kSpaces.substr(0, static_cast<size_t>(std::min<int64_t>(n, kMaxIndent))));
+    return static_cast<size_t>(std::min<int64_t>(n, kMaxIndent));
+}
+
+void SmilWriter::AppendIndent(std::string& out, int64_t level) const {
+    out.append(kSpaces.substr(0, IndentOf(level)));
 }
 
 void SmilWriter::AppendComment(std::string& out, std::string_view text, int64_t level) const {
@@ -251,15 +474,6 @@ std::string SmilWriter::ComposeBaseAddress(bool remote) const {
     return s;
 }
 
-void SmilWriter::AppendClipSource(std::string& out, std::string_view location,
-                                  bool remote) const {
-    // Absolute paths get a file URL in a local script; relative ones stay relative to the
-    // base element, and a remote script holds absolute ones as bare paths.
-    if (NeedsFileUrl(location, remote))
-        out += location.front() == '/' ? "file://" : "file:///";
-    AppendAttributeText(out, location, true);
-}
-
 std::string SmilWriter::ComposeClipSource(std::string_view location, bool remote) const {
     std::string s;
     if (NeedsFileUrl(location, remote)) s = FileUrl(location);
@@ -268,52 +482,132 @@ std::string SmilWriter::ComposeClipSource(std::string_view location, bool remote
     return s;
 }
 
-void SmilWriter::AppendMediaElement(std::string& out, NodeId node, bool remote) const {
-    const NodeKind kind = tree_.Kind(node);
-    const std::string_view tag = MediaTag(kind);
-    if (tag.empty()) return;
-    const std::string_view label = tree_.Label(node);
-    std::string_view region, location = label;
-    if (size_t p = label.find(kClipSeparator); p != std::string_view::npos) {
-        region = label.substr(0, p);
-        location = label.substr(p + kClipSeparator.size());
-    }
-    out += tag;
-    out += " src=\"";
-    AppendClipSource(out, location, remote);
-    out += '"';
-    if (!region.empty()) {
-        out += " region=\"";
-        AppendEscaped(out, region);
-        out += '"';
-    }
-    const uint32_t data = tree_.Data(node);
-    if (IsTimedClip(kind)) {
-        if (data != 0 && data != 0xFFFFFFFFu) {
-            out += " dur=\"";
-            AppendSeconds(out, data);
-            out += "s\"";
+size_t SmilWriter::MediaElementRoom(NodeId node) const {
+    // Every label byte escaped and every attribute written; the blanks and the element's
+    // start are copied as blocks of their full width.
+    return kMaxIndent + kElementStartWidth + 8 /* file:/// */ +
+           EscapedBound(tree_.Label(node).size()) + 1 + 9 /*  region=" */ + 1 +
+           13 /*  clip-begin=" */ + 11 /*  clip-end=" */ + 2 * kSecondsBound + 2 /* /> */ +
+           1 /* LF */;
+}
+
+char* SmilWriter::PutMediaElement(char* p, NodeId node, size_t blanks, bool lineEnd,
+                                  bool remote) const {
+    const PresentationNode& clip = tree_.Node(node);
+    const ElementStart* start = FindElementStart(clip.kind);
+    if (!start)
+        return p;
+    const std::string_view label = clip.label;
+    constexpr std::string_view kRegion = " region=\"";
+
+    std::memcpy(p, kSpaces.data(), kMaxIndent);
+    p += std::min<size_t>(blanks, kMaxIndent);
+    std::memcpy(p, start->text, kElementStartWidth);
+    p += start->size;
+    // Absolute paths get a file URL in a local script; relative ones stay relative to the
+    // base element, and a remote script holds absolute ones as bare paths.
+    auto putFileUrl = [&](bool needed, std::string_view location) {
+        if (needed)
+            p = Put(p, location.front() == '/' ? "file://" : "file:///");
+    };
+#if defined(__SSE2__)
+    if (label.size() >= kQuickLabelMin && label.size() <= kQuickLabelMax) {
+        const LabelBits bits = ScanLabel(label);
+        size_t regionSize = 0, locationStart = 0;
+        if (const uint64_t sep = bits.blank & (bits.hyphen >> 1) & (bits.blank >> 2); sep != 0) {
+            regionSize = static_cast<size_t>(__builtin_ctzll(sep)); // at most 61
+            locationStart = regionSize + kClipSeparator.size();
         }
+        const std::string_view location = label.substr(locationStart);
+        const uint64_t colon = ShiftDown(bits.colon, locationStart);
+        putFileUrl(NeedsFileUrl(location,
+                                colon == 0 ? std::string_view::npos
+                                           : static_cast<size_t>(__builtin_ctzll(colon)),
+                                remote),
+                   location);
+        p = PutRuns(p, location.data(), location.size(),
+                    ShiftDown(bits.entity | bits.backslash, locationStart));
+        *p++ = '"';
+        if (regionSize != 0) {
+            p = Put(p, kRegion);
+            p = PutRuns(p, label.data(), regionSize,
+                        bits.entity & ((uint64_t{1} << regionSize) - 1));
+            *p++ = '"';
+        }
+    } else
+#endif
+    {
+        std::string_view region, location = label;
+        if (size_t at = FindClipSeparator(label); at != std::string_view::npos) {
+            region = label.substr(0, at);
+            location = label.substr(at + kClipSeparator.size());
+        }
+        putFileUrl(NeedsFileUrl(location, remote), location);
+        p = PutAttributeText(p, location, true);
+        *p++ = '"';
+        if (!region.empty()) {
+            p = Put(p, kRegion);
+            p = PutAttributeText(p, region, false);
+            *p++ = '"';
+        }
+    }
+    const uint32_t data = clip.data;
+    if (IsTimedClip(clip.kind)) {
+        if (data != 0 && data != 0xFFFFFFFFu)
+            p = PutSecondsAttribute(p, " dur=\"", data);
     } else {
-        if (uint32_t b = ClipBeginMs(data); b != 0) {
-            out += " clip-begin=\"";
-            AppendSeconds(out, b);
-            out += "s\"";
-        }
-        if (uint32_t e = ClipEndMs(data); e != 0) {
-            out += " clip-end=\"";
-            AppendSeconds(out, e);
-            out += "s\"";
-        }
+        if (uint32_t b = ClipBeginMs(data); b != 0)
+            p = PutSecondsAttribute(p, " clip-begin=\"", b);
+        if (uint32_t e = ClipEndMs(data); e != 0)
+            p = PutSecondsAttribute(p, " clip-end=\"", e);
     }
-    out += "/>";
+    *p++ = '/';
+    *p++ = '>';
+    if (lineEnd)
+        *p++ = '\n';
+    return p;
 }
 
 std::string SmilWriter::FormatMediaElement(NodeId node, bool remote) const {
-    std::string s;
-    AppendMediaElement(s, node, remote);
-    return s;
+    // A buffer of exactly the room asked for, so that a write past it is a fault a checked
+    // build reports.
+    const auto buf = std::make_unique<char[]>(MediaElementRoom(node));
+    return std::string(buf.get(), PutMediaElement(buf.get(), node, 0, false, remote));
 }
+
+namespace {
+
+// Writes into a string's own storage: the string grows by a piece at a time and is cut back
+// to what was written when the writer goes. The body of a large script is mostly clip lines
+// of a hundred bytes each, written here without a copy of their own.
+class StringCursor {
+  public:
+    explicit StringCursor(std::string& out) : out_(out), used_(out.size()) {}
+    ~StringCursor() { out_.resize(used_); }
+    StringCursor(const StringCursor&) = delete;
+    StringCursor& operator=(const StringCursor&) = delete;
+
+    // Room for n bytes at the end of what was written.
+    char* Room(size_t n) {
+        if (out_.size() - used_ < n)
+            out_.resize(used_ + std::max(n, kPiece));
+        return out_.data() + used_;
+    }
+    // What was written ends at `end`.
+    void Written(char* end) { used_ = static_cast<size_t>(end - out_.data()); }
+    void Append(std::string_view s) {
+        char* p = Room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        Written(p + s.size());
+    }
+
+  private:
+    static constexpr size_t kPiece = 16 * 1024;
+    std::string& out_;
+    size_t used_;
+};
+
+} // namespace
 
 // Writes the Body's subtree. The walk keeps an explicit stack of open containers, so any
 // depth and any number of siblings are fine. Output is that of the natural recursive
@@ -335,22 +629,30 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
     };
     std::vector<Frame> stack;
     stack.reserve(64);
+    StringCursor cursor(out);
+    std::string scratch; // comments and anchors, put together before they are written
+    // A tag on a line of its own at a level's indentation.
+    auto tagLine = [&](int64_t level, std::string_view tag) {
+        char* p = cursor.Room(kMaxIndent + tag.size() + 1);
+        std::memcpy(p, kSpaces.data(), kMaxIndent);
+        p = Put(p + IndentOf(level), tag);
+        *p++ = '\n';
+        cursor.Written(p);
+    };
 
     // The Body node is the body element whatever kind it carries.
-    AppendIndent(out, 1);
-    out += "<body>\n";
+    tagLine(1, "<body>");
     stack.push_back({body, 0, tree_.ChildCount(body), 1, 2, "</body>"});
 
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next == f.count) {
             if (f.close.empty()) {
-                out += '\n';
-                AppendComment(out, kErrorNoReference, f.level);
+                scratch = '\n';
+                AppendComment(scratch, kErrorNoReference, f.level);
+                cursor.Append(scratch);
             } else {
-                AppendIndent(out, f.level);
-                out += f.close;
-                out += '\n';
+                tagLine(f.level, f.close);
             }
             stack.pop_back();
             continue;
@@ -368,11 +670,9 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
             break;
         case NodeKind::Anchor: close = "</a>", warning = kWarnEmptyAnchor; break;
         default:
-            if (IsClip(kind)) {
-                AppendIndent(out, level);
-                AppendMediaElement(out, n, remote);
-                out += '\n';
-            }
+            if (IsClip(kind))
+                cursor.Written(PutMediaElement(cursor.Room(MediaElementRoom(n)), n, IndentOf(level),
+                                               true, remote));
             // Kinds without an element write nothing, and nothing below them is written.
             continue;
         }
@@ -382,21 +682,24 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
         const uint32_t count = tree_.ChildCount(n);
         if (count == 0) {
             ++warnings_;
-            out += '\n';
-            if (missingReference) AppendComment(out, kErrorNoReference, level);
-            AppendComment(out, warning, level);
+            scratch = '\n';
+            if (missingReference)
+                AppendComment(scratch, kErrorNoReference, level);
+            AppendComment(scratch, warning, level);
+            cursor.Append(scratch);
             continue;
         }
         if (!missingReference) {
-            AppendIndent(out, level);
             if (kind == NodeKind::Anchor) {
-                out += "<a href=\"";
-                AppendEscaped(out, tree_.Label(n));
-                out += "\">";
+                scratch.clear();
+                AppendIndent(scratch, level);
+                scratch += "<a href=\"";
+                AppendEscaped(scratch, tree_.Label(n));
+                scratch += "\">\n";
+                cursor.Append(scratch);
             } else {
-                out += open;
+                tagLine(level, open);
             }
-            out += '\n';
         }
         // f is not used after this point: push_back may move the stack.
         stack.push_back({n, 0, count, level, missingReference ? level : level + 1,
@@ -405,7 +708,10 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
 }
 
 void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool remote) {
-    out.reserve(out.size() + 4096 + tree_.NodeCount() * 48);
+    // A clip's line takes about a hundred bytes; room for all of them up front spares the
+    // reallocations that would copy the script written so far.
+    out.reserve(out.size() + 4096 + tree_.NodeCount() * 128);
+    PreferLargePages(out.data() + out.size(), out.capacity() - out.size());
 
     out += "<smil>\n\n";
 

@@ -70,10 +70,15 @@ public:
 
 private:
     void WriteBody(std::string& out, bool remote);
+    // The blanks of a level's indentation (at most kMaxIndent).
+    size_t IndentOf(int64_t level) const;
     void AppendIndent(std::string& out, int64_t level) const;
     void AppendComment(std::string& out, std::string_view text, int64_t level) const;
-    void AppendMediaElement(std::string& out, NodeId node, bool remote) const;
-    void AppendClipSource(std::string& out, std::string_view location, bool remote) const;
+    // The bytes PutMediaElement may touch for the node.
+    size_t MediaElementRoom(NodeId node) const;
+    // Writes a clip's element after `blanks` blanks, with an LF when lineEnd is set, and
+    // returns the end of what it wrote; nothing for other kinds.
+    char* PutMediaElement(char* p, NodeId node, size_t blanks, bool lineEnd, bool remote) const;
 
     const PresentationTree& tree_;
     ScriptInputs in_;

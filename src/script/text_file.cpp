@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "script/smil_writer.h"
-
 namespace kelvane {
 
 std::string FileWriteError(const std::string& path, const std::string& reason) {
@@ -29,6 +27,29 @@ bool WriteAll(int fd, std::string_view data) {
             return false;
         }
         data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Writes text with each LF as CR LF, converting a piece at a time through one small buffer,
+// so that a large script is not held a second time in memory.
+bool WriteTextMode(int fd, std::string_view lfText) {
+    constexpr size_t kPiece = 256 * 1024;
+    std::string buf;
+    buf.reserve(2 * kPiece);
+    while (!lfText.empty()) {
+        const std::string_view piece = lfText.substr(0, kPiece);
+        lfText.remove_prefix(piece.size());
+        buf.clear();
+        size_t run = 0;
+        for (size_t p = piece.find('\n'); p != std::string_view::npos; p = piece.find('\n', run)) {
+            buf.append(piece.data() + run, p - run);
+            buf += "\r\n";
+            run = p + 1;
+        }
+        buf.append(piece.data() + run, piece.size() - run);
+        if (!WriteAll(fd, buf))
+            return false;
     }
     return true;
 }
@@ -62,9 +83,8 @@ bool WriteTextFile(const std::string& path, std::string_view lfText, std::string
         return false;
     }
 
-    const std::string text = ToTextMode(lfText);
     int err = 0;
-    if (!WriteAll(fd, text)) err = errno;
+    if (!WriteTextMode(fd, lfText)) err = errno;
     if (!err && exists) ::fchmod(fd, existing.st_mode & 07777);
     if (!err && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
     if (::close(fd) != 0 && !err) err = errno;

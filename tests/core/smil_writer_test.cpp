@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/clock.h"
+#include "model/labels.h"
 #include "model/tree_ops.h"
 #include "script/smil_writer.h"
 #include "xml_check.h"
@@ -582,6 +583,42 @@ TEST_F(SmilWriterTest, MediaElementTimes) {
     for (const Case& c : cases) {
         NodeId n = p.Add(p.body, c.kind, "m.x", c.data);
         EXPECT_EQ(SmilWriter(p.tree, p.in).FormatMediaElement(n, false), c.element);
+    }
+}
+
+TEST_F(SmilWriterTest, MediaElementAgreesWithItsPartsForEveryLabelShape) {
+    // Clip labels are written by a quick path that looks at 16 bytes at a time and copies
+    // blocks of the label. Every length up to past 64 bytes, with one byte that matters
+    // (an entity byte, a backslash, a colon, a part of the separator) at every position,
+    // with and without a region, locally and remotely, must give what the element's parts
+    // give when composed one by one.
+    const std::string marks = "&<>\"\\:- /";
+    Presentation p;
+    SmilWriter w(p.tree, p.in);
+    for (size_t size = 0; size <= 80; ++size) {
+        for (size_t at = 0; at < std::max<size_t>(size, 1); ++at) {
+            for (char mark : marks) {
+                std::string location(size, 'a');
+                if (size > 0)
+                    location[at] = mark;
+                for (const std::string region : {"", "r", "caption & more"}) {
+                    const std::string label = region.empty() ? location : region + " - " + location;
+                    const NodeId n = p.Add(p.body, NodeKind::RealMedia, label);
+                    // The label read back as the file reader splits it: the first " - ".
+                    const std::string r = GetNodeRegion(label), l = GetNodeLocation(label);
+                    for (bool remote : {false, true}) {
+                        std::string expected = "<video src=\"" +
+                                               EscapeAttribute(w.ComposeClipSource(l, remote)) +
+                                               "\"";
+                        if (!r.empty())
+                            expected += " region=\"" + EscapeAttribute(r) + "\"";
+                        expected += "/>";
+                        ASSERT_EQ(w.FormatMediaElement(n, remote), expected) << label;
+                    }
+                    p.tree.Remove(n);
+                }
+            }
+        }
     }
 }
 
