@@ -499,6 +499,13 @@ void CKelvaneView::MarkModified() {
     emit commandStateChanged();
 }
 
+void CKelvaneView::LayOutNow() {
+    // A row inserted into or removed from an expanded node makes the tree view lay out all
+    // its rows again. Left to its delayed layout, that would run inside the next paint and
+    // ask for another paint; done here, the change takes one layout and one paint.
+    executeDelayedItemsLayout();
+}
+
 void CKelvaneView::InsertContainer(NodeKind kind) {
     if (!IsContainer(kind)) return;
     const NodeId sel = SelectedNode();
@@ -506,6 +513,7 @@ void CKelvaneView::InsertContainer(NodeKind kind) {
     const NodeId added = PlaceNewNode(tree_, sel, PresentationNode{kind, 0, FixedLabel(kind)});
     if (added == kNoNode) return;
     MarkModified();
+    LayOutNow();
     viewport()->update();
 }
 
@@ -537,6 +545,7 @@ void CKelvaneView::InsertRegion() {
     if (added == kNoNode) return;
     doc_.Regions().AddRegion(region);
     MarkModified();
+    LayOutNow();
 }
 
 void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
@@ -560,6 +569,7 @@ void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
     if (added == kNoNode) return;
     if (afterClip) SelectNode(added);
     MarkModified();
+    LayOutNow();
     viewport()->update();
 }
 
@@ -579,6 +589,7 @@ void CKelvaneView::DeleteSelectedNode() {
         return;
     }
     MarkModified();
+    LayOutNow();
 }
 
 void CKelvaneView::EditSelected() {
@@ -761,6 +772,7 @@ void CKelvaneView::EndDrag(const QPoint& releasePoint) {
     if (MoveDraggedNode(dragged, target, releasePoint) == kNoNode)
         return;
     tree_.Remove(dragged);
+    LayOutNow();
 }
 
 void CKelvaneView::CancelDrag() {
@@ -884,6 +896,7 @@ void CKelvaneView::InsertDroppedFiles(const QStringList& paths, const QPoint& dr
             SelectNode(added);
         MarkModified();
     }
+    LayOutNow();
     viewport()->update();
 }
 

@@ -138,6 +138,8 @@ private:
     void SyncExpandedFromTree();
     void BuildNewPresentation();
     void MarkModified();
+    // Lays the rows out at once after the tree changed, before the next paint.
+    void LayOutNow();
     bool BeginDrag(NodeId candidate, const QPoint& pos);
     void TrackDrag(const QPoint& pos);
     void EndDrag(const QPoint& releasePoint);

@@ -78,8 +78,17 @@ QVariant PresentationModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags PresentationModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const NodeId n = NodeOf(index);
+    if (n == kNoNode)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A clip takes no children (new nodes go after it), so the view need not keep an
+    // expanded state for it: Expand All would otherwise hold a persistent index for every
+    // clip, and every row inserted or removed would walk them all. A clip that does hold
+    // children (a foreign file) expands as any other node.
+    if (IsClip(tree_.Kind(n)) && !tree_.HasChildren(n))
+        f |= Qt::ItemNeverHasChildren;
+    return f;
 }
 
 void PresentationModel::BeforeInsert(NodeId parent, uint32_t row) {

@@ -160,6 +160,7 @@ private slots:
     void scriptCommandUpdatesWorkingCopy();
     void durationsCommandUpdatesWorkingCopy();
     void modelTesterWhileEditing();
+    void deepTree();
 };
 
 void TestKelvaneView::init() { QApplication::setActiveWindow(nullptr); }
@@ -820,6 +821,30 @@ void TestKelvaneView::modelTesterWhileEditing() {
     f.view->OnInitialUpdate();
     f.Load(BuildSample);
     QCOMPARE(f.Tree().NodeCount(), size_t(10));
+}
+
+void TestKelvaneView::deepTree() {
+    // A presentation 10,000 levels deep loads, expands, takes a node at the bottom and gives
+    // its subtree up again.
+    Fixture f;
+    f.Load([](PresentationTree& t) {
+        BuildInitialTree(t);
+        NodeId n = GetBodyNode(t);
+        for (int i = 0; i < 10000; ++i)
+            n = t.AppendChild(n, N(NodeKind::Sequence, "Sequence"));
+        t.AppendChild(n, N(NodeKind::Text, "deep.txt", 1000));
+    });
+    const NodeId bottom = Find(f.Tree(), "deep.txt");
+    QCOMPARE(f.Tree().Depth(bottom), 10002u);
+    QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(f.Tree().Parent(bottom))));
+    f.view->SelectNode(bottom);
+    f.view->OnCommand(ID_INSERT_SEQUENCE);
+    QCOMPARE(f.Tree().Label(f.Tree().NextSibling(bottom)), std::string("Sequence"));
+    f.view->OnCommand(ID_VIEW_EXPAND_ALL);
+    f.view->SelectNode(f.Tree().FirstChild(GetBodyNode(f.Tree())));
+    f.view->OnCommand(ID_EDIT_DELETE);
+    QCOMPARE(f.Tree().NodeCount(), size_t(4));
+    QVERIFY(!f.Tree().HasChildren(GetBodyNode(f.Tree())));
 }
 
 QTEST_MAIN(TestKelvaneView)

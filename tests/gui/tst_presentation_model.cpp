@@ -43,6 +43,7 @@ private slots:
     void loadIsOneReset();
     void dataShowsLabelAndPicture();
     void expandedFlagIsSignalled();
+    void onlyChildlessClipsNeverHaveChildren();
     void pictureStrip();
     void pictureColourGroups_data();
     void pictureColourGroups();
@@ -156,6 +157,35 @@ void TestPresentationModel::expandedFlagIsSignalled() {
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toModelIndex(), model.IndexOf(body));
     QCOMPARE(spy.at(0).at(1).toBool(), false);
+}
+
+void TestPresentationModel::onlyChildlessClipsNeverHaveChildren() {
+    // The view keeps no expanded state for rows flagged as never having children; a clip
+    // that holds children (as a foreign file may give it) and every container, even an
+    // empty one, must stay expandable.
+    PresentationTree tree;
+    PresentationModel model(tree);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    BuildInitialTree(tree);
+    const NodeId body = GetBodyNode(tree);
+    const NodeId clip = tree.AppendChild(body, N(NodeKind::Image, "a.gif", 5000));
+    const NodeId parentClip = tree.AppendChild(body, N(NodeKind::RealMedia, "b.rm"));
+    tree.AppendChild(parentClip, N(NodeKind::Text, "inside.txt"));
+    const NodeId emptySeq = tree.AppendChild(body, N(NodeKind::Sequence, "Sequence"));
+    const NodeId anchor = tree.AppendChild(body, N(NodeKind::Anchor, "Anchor"));
+    const struct {
+        NodeId node;
+        bool never;
+    } cases[] = {{tree.Root(), false}, {body, false},     {clip, true},
+                 {parentClip, false},  {emptySeq, false}, {anchor, false}};
+    for (const auto& c : cases) {
+        const Qt::ItemFlags f = model.flags(model.IndexOf(c.node));
+        QVERIFY(f.testFlag(Qt::ItemIsSelectable));
+        QCOMPARE(f.testFlag(Qt::ItemNeverHasChildren), c.never);
+    }
+    // Once its children are gone the clip is an ordinary clip again.
+    tree.Remove(tree.FirstChild(parentClip));
+    QVERIFY(model.flags(model.IndexOf(parentClip)).testFlag(Qt::ItemNeverHasChildren));
 }
 
 void TestPresentationModel::pictureStrip() {
