@@ -1,0 +1,461 @@
+// The editor over generated presentations: opening a document until the tree is shown,
+// Expand All, and inserting and deleting a node through the view's commands, each until the
+// view has laid out and painted again. Runs on the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdio>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/settings_store.h"
+#include "bench_files.h"
+#include "bench_report.h"
+#include "model/document.h"
+#include "model/labels.h"
+#include "model/tree_archive.h"
+#include "model/tree_ops.h"
+#include "presentation_generator.h"
+#include "view/file_chooser.h"
+#include "view/kelvane_view.h"
+#include "view/presentation_model.h"
+
+using namespace kelvane;
+using namespace kelvane::bench;
+
+namespace {
+
+const std::vector<int64_t> kSizes = {1000, 10000, 100000};
+
+// Answers every file chooser with the same video file.
+class FixedChooser : public FileChooser {
+  public:
+    FileChooserResult Run(QWidget*, const FileChooserRequest&) override {
+        return {true, QStringLiteral("/home/ann/media/video/inserted-clip.rm"), 1};
+    }
+};
+
+// Counts the paint events of a widget, to tell that a step really ended with a repaint.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Lets the view finish what a step started: its delayed layout and the repaint.
+void Settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The document files, one per size, written once.
+const std::string& DocumentFile(int64_t nodes) {
+    static std::map<int64_t, std::string> files;
+    std::string& path = files[nodes];
+    if (path.empty()) {
+        CKelvaneDoc doc;
+        PresentationTree tree;
+        TreeHolder holder(tree);
+        doc.SetListener(&holder);
+        GeneratePresentation(doc, tree, static_cast<size_t>(nodes));
+        const std::string p = BenchFolder() + "/editor-" + std::to_string(nodes) + ".sms";
+        if (!doc.OnSaveDocument(p))
+            throw std::runtime_error("cannot save " + p);
+        path = p;
+    }
+    return path;
+}
+
+// The editor's document and view, as the main window holds them.
+struct Editor {
+    std::unique_ptr<QtSettingsStore> store;
+    FixedChooser chooser;
+    CKelvaneDoc doc;
+    std::unique_ptr<CKelvaneView> view;
+    PaintCounter paints;
+    int64_t loaded = 0;
+
+    Editor() {
+        store = std::make_unique<QtSettingsStore>(
+            QString::fromStdString(BenchFolder() + "/settings.ini"));
+        view = std::make_unique<CKelvaneView>(doc, *store, chooser);
+        view->viewport()->installEventFilter(&paints);
+        view->resize(800, 600);
+        view->show();
+        Settle();
+    }
+    ~Editor() { view->viewport()->removeEventFilter(&paints); }
+
+    bool Open(int64_t nodes) {
+        const bool ok = doc.OnOpenDocument(DocumentFile(nodes));
+        Settle();
+        loaded = ok ? nodes : 0;
+        return ok;
+    }
+    void EnsureLoaded(int64_t nodes) {
+        if (loaded != nodes && !Open(nodes))
+            throw std::runtime_error("cannot open the document");
+    }
+    PresentationTree& Tree() { return view->Tree(); }
+
+    // A clip about halfway down the tree, selected and scrolled to as the user would.
+    NodeId PickMiddleClip() {
+        PresentationTree& t = Tree();
+        const size_t half = t.NodeCount() / 2;
+        size_t seen = 0;
+        NodeId pick = kNoNode;
+        t.ForEachInSubtree(t.Root(), [&](NodeId n, uint32_t) {
+            if (pick == kNoNode && ++seen >= half && IsClip(t.Kind(n)))
+                pick = n;
+        });
+        return pick;
+    }
+    void Select(NodeId n) {
+        view->SelectNode(n);
+        Settle();
+    }
+};
+
+// Made on first use and ended before the application object.
+std::unique_ptr<Editor> g_editor;
+
+Editor& GetEditor() {
+    if (!g_editor)
+        g_editor = std::make_unique<Editor>();
+    return *g_editor;
+}
+
+void Count(benchmark::State& state, Editor& e, int paintsBefore) {
+    state.counters["nodes"] = static_cast<double>(e.Tree().NodeCount());
+    state.counters["paints"] = benchmark::Counter(
+        static_cast<double>(e.paints.paints - paintsBefore), benchmark::Counter::kAvgIterations);
+}
+
+// File Open of a saved document: the document reads the file, the view rebuilds the tree
+// from the load hint, expands every node, lays the rows out and paints.
+void BM_OpenDocument(benchmark::State& state) {
+    Editor& e = GetEditor();
+    DocumentFile(state.range(0));
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        if (!e.Open(state.range(0))) {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    Count(state, e, before);
+}
+
+// Expand All after everything was collapsed.
+void BM_ExpandAll(benchmark::State& state) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.view->collapseAll();
+        Settle();
+        state.ResumeTiming();
+        e.view->OnCommand(ID_VIEW_EXPAND_ALL);
+        Settle();
+    }
+    Count(state, e, before);
+}
+
+// Insert > Sequence with a clip in the middle of the tree selected: the new sequence goes
+// right after the clip.
+void BM_InsertSequence(benchmark::State& state) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    const NodeId target = e.PickMiddleClip();
+    e.Select(target);
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        e.view->OnCommand(ID_INSERT_SEQUENCE);
+        Settle();
+        state.PauseTiming();
+        const NodeId added = e.Tree().NextSibling(target);
+        if (added == kNoNode || e.Tree().Kind(added) != NodeKind::Sequence) {
+            state.SkipWithError("the sequence was not inserted");
+            break;
+        }
+        e.Tree().Remove(added);
+        e.Select(target);
+        state.ResumeTiming();
+    }
+    Count(state, e, before);
+}
+
+// Insert > Video with a clip selected: the chooser answers at once, and the new clip goes
+// right after the selected one and becomes selected.
+void BM_InsertClip(benchmark::State& state) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    const NodeId target = e.PickMiddleClip();
+    e.Select(target);
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        e.view->OnCommand(ID_INSERT_VIDEO);
+        Settle();
+        state.PauseTiming();
+        const NodeId added = e.Tree().NextSibling(target);
+        if (added == kNoNode || e.Tree().Kind(added) != NodeKind::RealMedia) {
+            state.SkipWithError("the clip was not inserted");
+            break;
+        }
+        e.Tree().Remove(added);
+        e.Select(target);
+        state.ResumeTiming();
+    }
+    Count(state, e, before);
+}
+
+// Edit > Delete on a clip in the middle of the tree; it is put back between the runs.
+void BM_DeleteNode(benchmark::State& state) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    NodeId target = e.PickMiddleClip();
+    e.Select(target);
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PresentationTree& t = e.Tree();
+        const NodeId parent = t.Parent(target);
+        const uint32_t row = t.Row(target);
+        const PresentationNode saved = t.Node(target);
+        const size_t count = t.NodeCount();
+        state.ResumeTiming();
+        e.view->OnCommand(ID_EDIT_DELETE);
+        Settle();
+        state.PauseTiming();
+        if (t.NodeCount() != count - 1) {
+            state.SkipWithError("the node was not deleted");
+            break;
+        }
+        target = t.InsertAt(parent, row, saved);
+        e.Select(target);
+        state.ResumeTiming();
+    }
+    Count(state, e, before);
+}
+
+// Moving a clip with the mouse: pressed on a clip in the middle of the tree, dragged onto a
+// clip of another container a few lines away and released there, which moves it
+// with the view's move operation to right before that clip. The press and the drag are set
+// up untimed; the release and what follows it are timed. Runs alternate between two targets
+// in different containers, so every run moves the clip to another parent.
+struct MoveTargets {
+    NodeId first = kNoNode, second = kNoNode;
+};
+
+MoveTargets PickMoveTargets(const PresentationTree& t, NodeId dragged) {
+    // Among the ten lines after the dragged clip (every node is expanded, so they are the
+    // next nodes in pre-order; with the clip in the middle of the view they are all shown): a clip
+    // of another container, and one of a third, or of the dragged clip's own container when there
+    // is no third.
+    MoveTargets m;
+    int lines = -1;
+    NodeId sameParent = kNoNode;
+    t.ForEachInSubtree(t.Root(), [&](NodeId n, uint32_t) {
+        if (n == dragged)
+            lines = 0;
+        if (lines < 0 || n == dragged || ++lines > 10 || !IsClip(t.Kind(n)))
+            return;
+        const NodeId p = t.Parent(n);
+        if (p == t.Parent(dragged)) {
+            if (sameParent == kNoNode)
+                sameParent = n;
+        } else if (m.first == kNoNode) {
+            m.first = n;
+        } else if (m.second == kNoNode && p != t.Parent(m.first)) {
+            m.second = n;
+        }
+    });
+    if (m.second == kNoNode)
+        m.second = sameParent;
+    return m;
+}
+
+void BM_MoveNode(benchmark::State& state) {
+    Editor& e = GetEditor();
+    // The document as saved: each call of this function starts from the same tree.
+    if (!e.Open(state.range(0))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    PresentationTree& t = e.Tree();
+    NodeId dragged = e.PickMiddleClip();
+    const MoveTargets targets = PickMoveTargets(t, dragged);
+    if (targets.second == kNoNode) {
+        state.SkipWithError("no clips to move onto");
+        return;
+    }
+    QWidget* viewport = e.view->viewport();
+    auto at = [&](NodeId n) { return e.view->visualRect(e.view->Model().IndexOf(n)).center(); };
+    auto moveHeld = [&](const QPoint& p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(viewport->mapToGlobal(p)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    const size_t count = t.NodeCount();
+    const int before = e.paints.paints;
+    bool toFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const NodeId target = toFirst ? targets.first : targets.second;
+        toFirst = !toFirst;
+        e.view->scrollTo(e.view->Model().IndexOf(dragged), QAbstractItemView::PositionAtCenter);
+        Settle();
+        const QPoint from = at(dragged);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        moveHeld(from + QPoint(QApplication::startDragDistance() + 1, 0));
+        const QPoint onto = at(target);
+        moveHeld(onto);
+        Settle();
+        if (!e.view->Drag().dragging || !viewport->rect().contains(onto)) {
+            state.SkipWithError("the drag did not start over a visible target");
+            break;
+        }
+        const std::string label = t.Label(dragged);
+        state.ResumeTiming();
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, onto);
+        Settle();
+        state.PauseTiming();
+        const NodeId moved = t.PrevSibling(target);
+        if (t.NodeCount() != count || moved == kNoNode || t.Label(moved) != label) {
+            state.SkipWithError("the clip was not moved");
+            break;
+        }
+        dragged = moved;
+        state.ResumeTiming();
+    }
+    Count(state, e, before);
+}
+
+// What every insert and delete ends with, apart: the view's layout of all its rows (a row
+// inserted into or removed from an expanded parent makes the tree view lay out every visible
+// row again), and a repaint of the viewport.
+void BM_Relayout(benchmark::State& state) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    for (auto _ : state)
+        e.view->doItemsLayout();
+    Count(state, e, e.paints.paints);
+}
+
+void BM_Repaint(benchmark::State& state) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    const int before = e.paints.paints;
+    for (auto _ : state)
+        e.view->viewport()->repaint();
+    Count(state, e, before);
+}
+
+// The model's lookups for a node among 100,000 siblings: its index, its parent's index and
+// the index of a row. Each takes the same time wherever the node stands in the list.
+struct FlatTree {
+    PresentationTree tree;
+    std::vector<NodeId> clips;
+    std::unique_ptr<PresentationModel> model;
+
+    FlatTree() {
+        BuildInitialTree(tree);
+        const NodeId body = GetBodyNode(tree);
+        for (int i = 0; i < 100000; ++i)
+            clips.push_back(tree.AppendChild(body, {NodeKind::Image, 5000, "main - media/a.jpg"}));
+        model = std::make_unique<PresentationModel>(tree);
+    }
+};
+std::unique_ptr<FlatTree> g_flat;
+
+void BM_ModelLookupAmongSiblings(benchmark::State& state) {
+    if (!g_flat)
+        g_flat = std::make_unique<FlatTree>();
+    PresentationModel& model = *g_flat->model;
+    const NodeId node = g_flat->clips[static_cast<size_t>(state.range(0))];
+    for (auto _ : state) {
+        const QModelIndex i = model.IndexOf(node);
+        const QModelIndex p = model.parent(i);
+        const QModelIndex again = model.index(i.row(), 0, p);
+        benchmark::DoNotOptimize(again.internalId());
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : kSizes)
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_OpenDocument)->Apply(Sizes);
+BENCHMARK(BM_ExpandAll)->Apply(Sizes);
+BENCHMARK(BM_InsertSequence)->Apply(Sizes);
+BENCHMARK(BM_InsertClip)->Apply(Sizes);
+BENCHMARK(BM_DeleteNode)->Apply(Sizes);
+BENCHMARK(BM_MoveNode)->Apply(Sizes);
+BENCHMARK(BM_Relayout)->Apply(Sizes);
+BENCHMARK(BM_Repaint)->Apply(Sizes);
+BENCHMARK(BM_ModelLookupAmongSiblings)
+    ->Arg(0)
+    ->Arg(50000)
+    ->Arg(99999)
+    ->Unit(benchmark::kNanosecond);
+
+void PrintSummary(const SummaryReporter& r, std::ostream& os) {
+    os << "Summary (wall-clock medians where repetitions ran)\n\n";
+    PrintGrowthTable(r, os,
+                     {{"BM_OpenDocument", "open and show"},
+                      {"BM_ExpandAll", "Expand All"},
+                      {"BM_InsertSequence", "insert a sequence"},
+                      {"BM_InsertClip", "insert a clip"},
+                      {"BM_DeleteNode", "delete a clip"},
+                      {"BM_MoveNode", "move a clip"},
+                      {"BM_Relayout", "  lay out all rows"},
+                      {"BM_Repaint", "  repaint"}},
+                     kSizes);
+    os << "\nModel lookups for a node among 100,000 siblings (index, parent, row): at row 0 "
+       << FormatSeconds(r.Seconds("BM_ModelLookupAmongSiblings", 0)) << ", row 50,000 "
+       << FormatSeconds(r.Seconds("BM_ModelLookupAmongSiblings", 50000)) << ", row 99,999 "
+       << FormatSeconds(r.Seconds("BM_ModelLookupAmongSiblings", 99999)) << "\n";
+    constexpr int64_t kLarge = 100000;
+    PrintTargets(os, "Targets (100,000 nodes)",
+                 {{"open and show", r.Seconds("BM_OpenDocument", kLarge), 1.0},
+                  {"Expand All", r.Seconds("BM_ExpandAll", kLarge), 1.0},
+                  {"insert a sequence", r.Seconds("BM_InsertSequence", kLarge), 0.010},
+                  {"insert a clip", r.Seconds("BM_InsertClip", kLarge), 0.010},
+                  {"delete a clip", r.Seconds("BM_DeleteNode", kLarge), 0.010},
+                  {"move a clip", r.Seconds("BM_MoveNode", kLarge), 0.010}});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    {
+        SummaryReporter reporter(PrintSummary);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
+    g_editor.reset();
+    g_flat.reset();
+    benchmark::Shutdown();
+    return 0;
+}
