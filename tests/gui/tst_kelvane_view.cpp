@@ -19,6 +19,7 @@
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
+#include "support/view_load.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"
 
@@ -79,13 +80,7 @@ struct Fixture {
     void Load(void (*build)(PresentationTree&), bool withRegion = true) {
         PresentationTree t;
         build(t);
-        ArchiveWriter w;
-        SaveTreeRecords(t, w);
-        ArchiveReader r(w.Bytes());
-        HintObject h;
-        h.in = &r;
-        h.fileVersion = GetProgramVersion();
-        view->OnDocumentUpdate(HintLoadTree, h);
+        LoadThroughHint(*view, t);
         if (withRegion) doc.Regions().AddRegion(CSmilRegion("main", "fill", 0, 0, 100, 100, kNoColor, -1));
         doc.Player();
         doc.SetModifiedFlag(false);
