@@ -175,21 +175,21 @@ void BM_ExpandAll(benchmark::State& state) {
     Count(state, e, before);
 }
 
-// Insert > Sequence with a clip in the middle of the tree selected: the new sequence goes
-// right after the clip.
-void BM_InsertSequence(benchmark::State& state) {
+// An Insert command with a clip in the middle of the tree selected: the new node goes right
+// after the clip. It is taken out again, untimed, between the runs.
+void RunInsert(benchmark::State& state, int command, NodeKind kind, const char* failure) {
     Editor& e = GetEditor();
     e.EnsureLoaded(state.range(0));
     const NodeId target = e.PickMiddleClip();
     e.Select(target);
     const int before = e.paints.paints;
     for (auto _ : state) {
-        e.view->OnCommand(ID_INSERT_SEQUENCE);
+        e.view->OnCommand(command);
         Settle();
         state.PauseTiming();
         const NodeId added = e.Tree().NextSibling(target);
-        if (added == kNoNode || e.Tree().Kind(added) != NodeKind::Sequence) {
-            state.SkipWithError("the sequence was not inserted");
+        if (added == kNoNode || e.Tree().Kind(added) != kind) {
+            state.SkipWithError(failure);
             break;
         }
         e.Tree().Remove(added);
@@ -199,28 +199,14 @@ void BM_InsertSequence(benchmark::State& state) {
     Count(state, e, before);
 }
 
-// Insert > Video with a clip selected: the chooser answers at once, and the new clip goes
-// right after the selected one and becomes selected.
+// Insert > Sequence.
+void BM_InsertSequence(benchmark::State& state) {
+    RunInsert(state, ID_INSERT_SEQUENCE, NodeKind::Sequence, "the sequence was not inserted");
+}
+
+// Insert > Video: the chooser answers at once, and the new clip becomes selected.
 void BM_InsertClip(benchmark::State& state) {
-    Editor& e = GetEditor();
-    e.EnsureLoaded(state.range(0));
-    const NodeId target = e.PickMiddleClip();
-    e.Select(target);
-    const int before = e.paints.paints;
-    for (auto _ : state) {
-        e.view->OnCommand(ID_INSERT_VIDEO);
-        Settle();
-        state.PauseTiming();
-        const NodeId added = e.Tree().NextSibling(target);
-        if (added == kNoNode || e.Tree().Kind(added) != NodeKind::RealMedia) {
-            state.SkipWithError("the clip was not inserted");
-            break;
-        }
-        e.Tree().Remove(added);
-        e.Select(target);
-        state.ResumeTiming();
-    }
-    Count(state, e, before);
+    RunInsert(state, ID_INSERT_VIDEO, NodeKind::RealMedia, "the clip was not inserted");
 }
 
 // Edit > Delete on a clip in the middle of the tree; it is put back between the runs.

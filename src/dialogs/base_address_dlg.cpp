@@ -22,11 +22,9 @@ std::string NormaliseRemoteBase(std::string remote) {
 CBaseAddressDlg::CBaseAddressDlg(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::BaseAddressDlg>()) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
+    SetUpOkCancel(this, ui_->buttonBox);
     SetFieldMargins(ui_->localEdit);
     SetFieldMargins(ui_->remoteEdit);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 CBaseAddressDlg::~CBaseAddressDlg() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,8 +14,11 @@ inline constexpr const char* kNotUnsignedMessage = "Please enter a positive inte
 // The same for a signed integer field.
 inline constexpr const char* kNotIntegerMessage = "Please enter an integer.";
 
-// OK (default) and Cancel with their plain texts, whatever the platform theme offers.
-inline void SetUpOkCancel(QDialogButtonBox* box) {
+// OK (default) and Cancel with their plain texts, whatever the platform theme offers,
+// closing the dialog through its accept() and reject() (overrides included).
+inline void SetUpOkCancel(QDialog* dialog, QDialogButtonBox* box) {
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {
         ok->setText(QStringLiteral("OK"));
         ok->setDefault(true);

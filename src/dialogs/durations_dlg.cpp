@@ -16,9 +16,7 @@ DefaultDurations DefaultDurations::Load(const SettingsStore& store) {
 CDurationsDlg::CDurationsDlg(SettingsStore& store, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::DurationsDlg>()), store_(store) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    SetUpOkCancel(this, ui_->buttonBox);
 }
 
 CDurationsDlg::~CDurationsDlg() = default;

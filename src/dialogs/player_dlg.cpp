@@ -13,10 +13,8 @@ namespace kelvane {
 CPlayerDlg::CPlayerDlg(SettingsStore& store, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PlayerDlg>()), store_(store) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
+    SetUpOkCancel(this, ui_->buttonBox);
     SetFieldMargins(ui_->colorEdit);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ui_->selectButton, &QPushButton::clicked, this, [this] { OnSelectColor(); });
 }
 

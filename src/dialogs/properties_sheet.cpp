@@ -89,9 +89,7 @@ void CStatPage::SetTexts(const Texts& t) {
 CPropertiesSheet::CPropertiesSheet(SummaryInfo& info, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PropertiesSheet>()), info_(info) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    SetUpOkCancel(this, ui_->buttonBox);
 
     summ_ = new CSummPage(ui_->tabs);
     stat_ = new CStatPage(ui_->tabs);

@@ -40,7 +40,7 @@ void Wipe(std::string& s) {
 CPublishRemotelyDlg::CPublishRemotelyDlg(SettingsStore& store, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::PublishRemotelyDlg>()), store_(store) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
+    SetUpOkCancel(this, ui_->buttonBox);
     for (QLineEdit* e : {ui_->serverEdit, ui_->dirEdit, ui_->userEdit, ui_->passwordEdit})
         SetFieldMargins(e);
     // OK before Cancel, whatever order the platform lays the buttons out in.
@@ -48,8 +48,6 @@ CPublishRemotelyDlg::CPublishRemotelyDlg(SettingsStore& store, QWidget* parent)
     QPushButton* cancel = ui_->buttonBox->button(QDialogButtonBox::Cancel);
     QWidget::setTabOrder(ui_->passwordEdit, ok);
     QWidget::setTabOrder(ok, cancel);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     ui_->serverEdit->setText(FromBytes(store_.GetProfileString(kSection, "Server")));
     ui_->dirEdit->setText(FromBytes(store_.GetProfileString(kSection, "Dir")));

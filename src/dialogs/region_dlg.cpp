@@ -19,12 +19,10 @@ uint32_t Remaining(uint32_t total, uint32_t used) { return used < total ? total 
 
 CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::RegionDlg>()) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
+    SetUpOkCancel(this, ui_->buttonBox);
     SetFieldMargins(ui_->nameEdit);
     SetFieldMargins(ui_->colorEdit);
     ui_->zIndexSpin->setBlankAllowed(true);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ui_->nameEdit, &QLineEdit::textChanged, this, [this] { ApplyNameRule(); });
     connect(ui_->selectButton, &QPushButton::clicked, this, [this] { OnSelectColor(); });
 

@@ -12,9 +12,7 @@ namespace kelvane {
 CScriptOutputDlg::CScriptOutputDlg(SettingsStore& store, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ScriptOutputDlg>()), store_(store) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    SetUpOkCancel(this, ui_->buttonBox);
     // Shown but not changeable: the output knows only one time format.
     ui_->timeFormatLabel->setEnabled(false);
     ui_->timeFormatCombo->setEnabled(false);

@@ -166,9 +166,7 @@ void CClipDlgBase::CommitCommon(std::string region) {
 CEditClipDlg::CEditClipDlg(SettingsStore& store, FileChooser& chooser, QWidget* parent)
     : CClipDlgBase(store, chooser, parent), ui_(std::make_unique<Ui::EditClipDlg>()) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &CEditClipDlg::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &CEditClipDlg::reject);
+    SetUpOkCancel(this, ui_->buttonBox);
     AttachControls(ui_->regionBox, ui_->locationField, ui_->browseButton);
 }
 
@@ -202,9 +200,7 @@ void CEditClipDlg::accept() {
 CEditElementDlg::CEditElementDlg(SettingsStore& store, FileChooser& chooser, QWidget* parent)
     : CClipDlgBase(store, chooser, parent), ui_(std::make_unique<Ui::EditElementDlg>()) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &CEditElementDlg::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &CEditElementDlg::reject);
+    SetUpOkCancel(this, ui_->buttonBox);
     AttachControls(ui_->regionBox, ui_->locationField, ui_->browseButton);
 }
 
@@ -231,9 +227,7 @@ void CEditElementDlg::accept() {
 CHyperlinkDlg::CHyperlinkDlg(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::HyperlinkDlg>()) {
     ui_->setupUi(this);
-    SetUpOkCancel(ui_->buttonBox);
-    connect(ui_->buttonBox, &QDialogButtonBox::accepted, this, &CHyperlinkDlg::accept);
-    connect(ui_->buttonBox, &QDialogButtonBox::rejected, this, &CHyperlinkDlg::reject);
+    SetUpOkCancel(this, ui_->buttonBox);
 }
 
 CHyperlinkDlg::~CHyperlinkDlg() = default;
