@@ -28,6 +28,7 @@ run: build-release examples/demo.sms
 	fi
 
 test: build-test
+	@./scripts/check-format
 	@ctest --preset test
 	@./scripts/fuzz-smoke
 

@@ -19,7 +19,7 @@ std::string TempPath(const char* name) {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/kelvane-fuzz-" + std::to_string(getpid()) + "-" + name;
 }
-}  // namespace
+} // namespace
 
 // A whole .sms file, through the same open path as File Open. A document that loads is saved
 // again, so whatever a file can hold also goes through the writer.
@@ -27,15 +27,19 @@ bool SmsFile(const uint8_t* data, size_t size) {
     static const std::string in = TempPath("in.sms");
     static const std::string out = TempPath("out.sms");
     FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f) return true;
+    if (!f)
+        return true;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     Session s;
     if (s.doc.OnOpenDocument(in)) {
-        if (!s.doc.OnSaveDocument(out)) return false;
+        if (!s.doc.OnSaveDocument(out))
+            return false;
         Session again;
-        if (!again.doc.OnOpenDocument(out)) return false;
-        if (again.tree.NodeCount() != s.tree.NodeCount()) return false;
+        if (!again.doc.OnOpenDocument(out))
+            return false;
+        if (again.tree.NodeCount() != s.tree.NodeCount())
+            return false;
     }
     std::remove(in.c_str());
     std::remove(out.c_str());
@@ -89,7 +93,8 @@ bool PropertySet(const uint8_t* data, size_t size) {
 bool BuildJson(const uint8_t* data, size_t size) {
     using cli::Json;
     Json json = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
-    if (json.is_discarded()) return true;
+    if (json.is_discarded())
+        return true;
     Session s;
     try {
         cli::JsonToDocument(json, s.doc, s.tree);
@@ -113,4 +118,4 @@ bool RecentFolder(const uint8_t* data, size_t size) {
     return again.folder == v.folder && again.filterIndex == v.filterIndex;
 }
 
-}  // namespace kelvane::fuzz
+} // namespace kelvane::fuzz

@@ -13,4 +13,4 @@ bool PropertySet(const uint8_t* data, size_t size);
 bool BuildJson(const uint8_t* data, size_t size);
 bool RecentFolder(const uint8_t* data, size_t size);
 
-}  // namespace kelvane::fuzz
+} // namespace kelvane::fuzz

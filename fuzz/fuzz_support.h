@@ -9,7 +9,7 @@
 namespace kelvane::fuzz {
 
 class QuietMessages : public DocumentMessages {
-public:
+  public:
     void Warning(const std::string&) override {}
     void LoadFailed(const std::string&, const std::string&) override {}
     void SaveFailed(const std::string&, const std::string&) override {}
@@ -27,4 +27,4 @@ struct Session {
     }
 };
 
-}  // namespace kelvane::fuzz
+} // namespace kelvane::fuzz

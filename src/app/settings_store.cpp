@@ -8,7 +8,7 @@ namespace {
 QString KeyPath(const std::string& section, const std::string& key) {
     return QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(key);
 }
-}  // namespace
+} // namespace
 
 QtSettingsStore::QtSettingsStore()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -24,11 +24,13 @@ int QtSettingsStore::GetProfileInt(const std::string& section, const std::string
                                    int defaultValue) const {
     settings_->sync();
     QVariant v = settings_->value(KeyPath(section, key));
-    if (!v.isValid()) return defaultValue;
+    if (!v.isValid())
+        return defaultValue;
     bool ok = false;
     // Integers are stored as 32-bit values; a text that is not a number reads as the default.
     qlonglong n = v.toString().trimmed().toLongLong(&ok);
-    if (!ok) return defaultValue;
+    if (!ok)
+        return defaultValue;
     return static_cast<int>(static_cast<uint32_t>(n));
 }
 
@@ -36,9 +38,11 @@ std::string QtSettingsStore::GetProfileString(const std::string& section, const 
                                               const std::string& defaultValue) const {
     settings_->sync();
     QVariant v = settings_->value(KeyPath(section, key));
-    if (!v.isValid()) return defaultValue;
+    if (!v.isValid())
+        return defaultValue;
     // An INI value with unquoted commas reads back as a list; it is one text to us.
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(',')).toStdString();
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(',')).toStdString();
     return v.toString().toStdString();
 }
 
@@ -54,4 +58,4 @@ void QtSettingsStore::WriteProfileString(const std::string& section, const std::
     settings_->sync();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

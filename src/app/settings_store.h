@@ -11,7 +11,7 @@ namespace kelvane {
 // The settings store over QSettings: organisation "Torvenna", application "Kelvane", an INI
 // file under the user's configuration folder. Every read goes to QSettings; nothing is cached.
 class QtSettingsStore : public SettingsStore {
-public:
+  public:
     // The user's store.
     QtSettingsStore();
     // A store in an explicit INI file (tests).
@@ -28,8 +28,8 @@ public:
 
     QSettings& Settings() const { return *settings_; }
 
-private:
+  private:
     std::unique_ptr<QSettings> settings_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

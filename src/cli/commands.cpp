@@ -327,7 +327,8 @@ PublishOptions ParsePublishOptions(const std::vector<std::string>& args) {
         throw UsageError("publish", positional.empty() ? "expected IN.sms" : "expected one IN.sms");
     o.input = positional[0];
     if (o.ftpServer) {
-        if (!o.remote) throw UsageError("publish", "--ftp-server needs --remote");
+        if (!o.remote)
+            throw UsageError("publish", "--ftp-server needs --remote");
         if (o.output || o.target)
             throw UsageError("publish", "-o and --target do not go with --ftp-server: the script "
                                         "is uploaded as the document's name with .smi");
@@ -340,13 +341,15 @@ PublishOptions ParsePublishOptions(const std::vector<std::string>& args) {
 // The FTP password: KELVANE_FTP_PASSWORD, or typed at the terminal without echo. Never an
 // argument, so that it shows in no process list.
 std::string ReadFtpPassword(const std::string& user, const std::string& server) {
-    if (const char* env = std::getenv("KELVANE_FTP_PASSWORD")) return env;
+    if (const char* env = std::getenv("KELVANE_FTP_PASSWORD"))
+        return env;
     int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0)
         throw Failure{std::string(kProgram) +
                       ": no FTP password: set KELVANE_FTP_PASSWORD or run from a terminal"};
-    const std::string prompt = "FTP password for " + (user.empty() ? std::string("anonymous") : user) +
-                               " at " + server + ": ";
+    const std::string prompt = "FTP password for " +
+                               (user.empty() ? std::string("anonymous") : user) + " at " + server +
+                               ": ";
     (void)!::write(tty, prompt.data(), prompt.size());
     termios old{};
     const bool haveTermios = ::tcgetattr(tty, &old) == 0;
@@ -357,8 +360,10 @@ std::string ReadFtpPassword(const std::string& user, const std::string& server) 
     }
     std::string password;
     char c;
-    while (::read(tty, &c, 1) == 1 && c != '\n' && c != '\r') password += c;
-    if (haveTermios) ::tcsetattr(tty, TCSAFLUSH, &old);
+    while (::read(tty, &c, 1) == 1 && c != '\n' && c != '\r')
+        password += c;
+    if (haveTermios)
+        ::tcsetattr(tty, TCSAFLUSH, &old);
     (void)!::write(tty, "\n", 1);
     ::close(tty);
     return password;
@@ -368,7 +373,7 @@ std::string ReadFtpPassword(const std::string& user, const std::string& server) 
 // in section "FTP", so that the metafile points where the script went. The user's own
 // settings are not changed.
 class FtpAccountOverlay : public SettingsStore {
-public:
+  public:
     FtpAccountOverlay(const SettingsStore& base, std::string server, std::string dir)
         : base_(base), server_(std::move(server)), dir_(std::move(dir)) {}
     int GetProfileInt(const std::string& section, const std::string& key,
@@ -377,21 +382,23 @@ public:
     }
     std::string GetProfileString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const override {
-        if (section == "FTP" && key == "Server") return server_;
-        if (section == "FTP" && key == "Dir") return dir_;
+        if (section == "FTP" && key == "Server")
+            return server_;
+        if (section == "FTP" && key == "Dir")
+            return dir_;
         return base_.GetProfileString(section, key, defaultValue);
     }
     void WriteProfileInt(const std::string&, const std::string&, int) override {}
     void WriteProfileString(const std::string&, const std::string&, const std::string&) override {}
 
-private:
+  private:
     const SettingsStore& base_;
     std::string server_, dir_;
 };
 
 // Uploads as the FTP dialog does on OK; the outcome is kept for the command to report.
 class CliRemoteUi : public RemotePublishUi {
-public:
+  public:
     CliRemoteUi(const PublishOptions& o, std::string password)
         : o_(o), password_(std::move(password)) {}
     bool EditPlayerAttributes() override { return false; }
@@ -409,7 +416,7 @@ public:
     FtpResult result;
     std::string uploadedName;
 
-private:
+  private:
     const PublishOptions& o_;
     std::string password_;
 };
@@ -427,8 +434,10 @@ int PublishOverFtp(const PublishOptions& o, LoadedDocument& d, const SettingsSto
     options.verbose = verbose;
     options.genRam = genRam;
     const RemotePublishResult r = PublishRemotely(ui, d.doc, d.tree, account, options);
-    if (r.outcome == RemotePublishOutcome::Failed) throw Failure{OneLine(r.error)};
-    if (!ui.result.ok) throw Failure{o.input + ": " + OneLine(FtpErrorMessage(ui.result))};
+    if (r.outcome == RemotePublishOutcome::Failed)
+        throw Failure{OneLine(r.error)};
+    if (!ui.result.ok)
+        throw Failure{o.input + ": " + OneLine(FtpErrorMessage(ui.result))};
     out << kProgram << ": uploaded " << ui.uploadedName << " to " << *o.ftpServer
         << (o.ftpDir.empty() ? std::string() : " in " + o.ftpDir) << "\n";
     out.flush();
@@ -455,7 +464,8 @@ int Publish(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const bool verbose = o.verbose.value_or(stored.Verbose != 0);
     const bool genRam = o.metafile.value_or(stored.GenRAM != 0);
 
-    if (o.ftpServer) return PublishOverFtp(o, d, *settings, indent, verbose, genRam, out);
+    if (o.ftpServer)
+        return PublishOverFtp(o, d, *settings, indent, verbose, genRam, out);
 
     std::string target;
     if (o.target) {

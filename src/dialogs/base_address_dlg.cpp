@@ -6,16 +6,19 @@
 namespace kelvane {
 
 std::string NormaliseLocalBase(std::string local) {
-    if (local.empty()) return local;
+    if (local.empty())
+        return local;
     const char last = local.back();
-    if (last == '/' || last == '\\') return local;
+    if (last == '/' || last == '\\')
+        return local;
     // Keep to the kind of separator the address already uses.
     local.push_back(local.find('\\') != std::string::npos ? '\\' : '/');
     return local;
 }
 
 std::string NormaliseRemoteBase(std::string remote) {
-    if (!remote.empty() && remote.back() != '/') remote.push_back('/');
+    if (!remote.empty() && remote.back() != '/')
+        remote.push_back('/');
     return remote;
 }
 
@@ -37,9 +40,13 @@ void CBaseAddressDlg::SetRemote(const std::string& remote) {
     ui_->remoteEdit->setText(QString::fromUtf8(remote));
 }
 
-std::string CBaseAddressDlg::Local() const { return ui_->localEdit->text().toStdString(); }
+std::string CBaseAddressDlg::Local() const {
+    return ui_->localEdit->text().toStdString();
+}
 
-std::string CBaseAddressDlg::Remote() const { return ui_->remoteEdit->text().toStdString(); }
+std::string CBaseAddressDlg::Remote() const {
+    return ui_->remoteEdit->text().toStdString();
+}
 
 void CBaseAddressDlg::accept() {
     ui_->localEdit->setText(QString::fromUtf8(NormaliseLocalBase(Local())));
@@ -47,4 +54,4 @@ void CBaseAddressDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -19,7 +19,7 @@ std::string NormaliseRemoteBase(std::string remote);
 // takes both as typed, adds the trailing separator and shows the result in the fields.
 class CBaseAddressDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CBaseAddressDlg(QWidget* parent);
     ~CBaseAddressDlg() override;
 
@@ -31,8 +31,8 @@ public:
 
     void accept() override;
 
-private:
+  private:
     std::unique_ptr<Ui::BaseAddressDlg> ui_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

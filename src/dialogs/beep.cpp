@@ -5,11 +5,15 @@
 namespace kelvane {
 
 namespace {
-void StandardBeep() { QApplication::beep(); }
+void StandardBeep() {
+    QApplication::beep();
+}
 BeepFunction g_beep = &StandardBeep;
-}  // namespace
+} // namespace
 
-void Beep() { g_beep(); }
+void Beep() {
+    g_beep();
+}
 
 BeepFunction SetBeepFunction(BeepFunction f) {
     BeepFunction previous = g_beep;
@@ -17,4 +21,4 @@ BeepFunction SetBeepFunction(BeepFunction f) {
     return previous;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

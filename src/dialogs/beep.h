@@ -11,4 +11,4 @@ void Beep();
 // Replaces the beep and returns the one before; nullptr restores QApplication::beep().
 BeepFunction SetBeepFunction(BeepFunction f);
 
-}  // namespace kelvane
+} // namespace kelvane

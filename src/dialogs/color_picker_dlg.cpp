@@ -19,7 +19,9 @@ CColorPickerDlg::CColorPickerDlg(QWidget* parent) : QColorDialog(parent) {
     setOption(QColorDialog::ShowAlphaChannel, false);
 }
 
-void CColorPickerDlg::SetColor(ColorValue c) { color_ = c == kNoColor ? 0 : c; }
+void CColorPickerDlg::SetColor(ColorValue c) {
+    color_ = c == kNoColor ? 0 : c;
+}
 
 int CColorPickerDlg::exec() {
     // Custom colours are shared by every colour dialog of the program; each use starts
@@ -31,8 +33,9 @@ int CColorPickerDlg::exec() {
 }
 
 void CColorPickerDlg::done(int result) {
-    if (result == QDialog::Accepted) color_ = FromQColor(currentColor());
+    if (result == QDialog::Accepted)
+        color_ = FromQColor(currentColor());
     QColorDialog::done(result);
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -15,7 +15,7 @@ ColorValue FromQColor(const QColor& c);
 // and writes no settings.
 class CColorPickerDlg : public QColorDialog {
     Q_OBJECT
-public:
+  public:
     explicit CColorPickerDlg(QWidget* parent);
 
     void SetColor(ColorValue c);
@@ -25,8 +25,8 @@ public:
     int exec() override;
     void done(int result) override;
 
-private:
+  private:
     ColorValue color_ = 0;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -28,17 +28,20 @@ inline void SetUpOkCancel(QDialog* dialog, QDialogButtonBox* box) {
 }
 
 // A colour or text field with the inner margins of the number fields.
-inline void SetFieldMargins(QLineEdit* edit) { edit->setTextMargins(2, 0, 2, 0); }
+inline void SetFieldMargins(QLineEdit* edit) {
+    edit->setTextMargins(2, 0, 2, 0);
+}
 
 // True when the field holds a number; otherwise tells the user, puts the focus on the field
 // and returns false, so the dialog stays open.
 inline bool RequireNumber(QWidget* dialog, UInt32SpinBox* field,
                           const char* message = kNotUnsignedMessage) {
-    if (field->hasValue()) return true;
+    if (field->hasValue())
+        return true;
     QMessageBox::warning(dialog, dialog->windowTitle(), QString::fromUtf8(message));
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
     return false;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

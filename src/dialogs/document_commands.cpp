@@ -16,7 +16,8 @@ bool EditPlayerAttributes(QWidget* parent, CKelvaneDoc& doc, SettingsStore& stor
     dlg.SetHeight(p.height);
     dlg.SetColor(p.color);
     dlg.SetMinimumSize(doc.Regions().GetRegionsRight(), doc.Regions().GetRegionsBottom());
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
     doc.ApplyPlayerAttributes(dlg.Width(), dlg.Height(), dlg.Color());
     return true;
 }
@@ -25,18 +26,21 @@ bool EditBaseAddresses(QWidget* parent, CKelvaneDoc& doc) {
     CBaseAddressDlg dlg(parent);
     dlg.SetLocal(doc.LocalBase());
     dlg.SetRemote(doc.RemoteBase());
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
     doc.SetBaseAddresses(dlg.Local(), dlg.Remote());
     return true;
 }
 
 bool EditDocumentProperties(QWidget* parent, CKelvaneDoc& doc) {
     SummaryInfo* info = doc.Summary();
-    if (!info) return false;
+    if (!info)
+        return false;
     CPropertiesSheet sheet(*info, parent);
-    if (sheet.exec() != QDialog::Accepted) return false;
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
     doc.SetModifiedFlag(true);
     return true;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

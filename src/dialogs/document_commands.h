@@ -20,4 +20,4 @@ bool EditBaseAddresses(QWidget* parent, CKelvaneDoc& doc);
 // marked modified, whether or not a text changed. Returns true on OK.
 bool EditDocumentProperties(QWidget* parent, CKelvaneDoc& doc);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -22,13 +22,16 @@ CDurationsDlg::CDurationsDlg(SettingsStore& store, QWidget* parent)
 CDurationsDlg::~CDurationsDlg() = default;
 
 void CDurationsDlg::showEvent(QShowEvent* e) {
-    if (!initialised_) Initialise();
+    if (!initialised_)
+        Initialise();
     QDialog::showEvent(e);
 }
 
 void CDurationsDlg::Initialise() {
-    if (image_ == 0) image_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Image", 10000));
-    if (text_ == 0) text_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Text", 10000));
+    if (image_ == 0)
+        image_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Image", 10000));
+    if (text_ == 0)
+        text_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Text", 10000));
     for (UInt32SpinBox* f : {ui_->textSpin, ui_->imageSpin}) {
         f->setRange(100, 60000);
         f->setSingleStep(100);
@@ -40,7 +43,8 @@ void CDurationsDlg::Initialise() {
 
 void CDurationsDlg::accept() {
     for (UInt32SpinBox* f : {ui_->textSpin, ui_->imageSpin}) {
-        if (!RequireNumber(this, f)) return;
+        if (!RequireNumber(this, f))
+            return;
     }
     text_ = ui_->textSpin->value();
     image_ = ui_->imageSpin->value();
@@ -49,4 +53,4 @@ void CDurationsDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

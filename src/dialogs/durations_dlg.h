@@ -26,7 +26,7 @@ struct DefaultDurations {
 // image and the text duration are written to section "Duration", keys "Image" and "Text".
 class CDurationsDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     CDurationsDlg(SettingsStore& store, QWidget* parent);
     ~CDurationsDlg() override;
 
@@ -37,10 +37,10 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void Initialise();
 
     std::unique_ptr<Ui::DurationsDlg> ui_;
@@ -50,4 +50,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -21,15 +21,18 @@ CPlayerDlg::CPlayerDlg(SettingsStore& store, QWidget* parent)
 CPlayerDlg::~CPlayerDlg() = default;
 
 void CPlayerDlg::showEvent(QShowEvent* e) {
-    if (!initialised_) Initialise();
+    if (!initialised_)
+        Initialise();
     QDialog::showEvent(e);
 }
 
 void CPlayerDlg::Initialise() {
-    if (width_ == 0) width_ = static_cast<uint32_t>(store_.GetProfileInt("Player", "Width", 320));
+    if (width_ == 0)
+        width_ = static_cast<uint32_t>(store_.GetProfileInt("Player", "Width", 320));
     if (height_ == 0)
         height_ = static_cast<uint32_t>(store_.GetProfileInt("Player", "Height", 213));
-    if (color_ == kNoColor) color_ = static_cast<ColorValue>(store_.GetProfileInt("Player", "Color", 0));
+    if (color_ == kNoColor)
+        color_ = static_cast<ColorValue>(store_.GetProfileInt("Player", "Color", 0));
 
     // A size outside the spinner ranges is shown as stored; the spinner brings it back into
     // range at the first step.
@@ -44,7 +47,8 @@ void CPlayerDlg::Initialise() {
 void CPlayerDlg::OnSelectColor() {
     CColorPickerDlg picker(this);
     picker.SetColor(color_);
-    if (picker.exec() != QDialog::Accepted) return;
+    if (picker.exec() != QDialog::Accepted)
+        return;
     color_ = picker.Color();
     ui_->colorEdit->setText(QString::fromUtf8(FormatColor(color_)));
 }
@@ -53,13 +57,15 @@ void CPlayerDlg::accept() {
     const uint32_t w = ui_->widthSpin->value();
     const uint32_t h = ui_->heightSpin->value();
     if (w < minWidth_ || h < minHeight_) {
-        const auto answer = QMessageBox::question(
-            this, windowTitle(), QString::fromUtf8(kClipQuestion),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return;
+        const auto answer =
+            QMessageBox::question(this, windowTitle(), QString::fromUtf8(kClipQuestion),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
     }
     for (UInt32SpinBox* f : {ui_->widthSpin, ui_->heightSpin}) {
-        if (!RequireNumber(this, f)) return;
+        if (!RequireNumber(this, f))
+            return;
     }
     width_ = w;
     height_ = h;
@@ -69,4 +75,4 @@ void CPlayerDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -26,7 +26,7 @@ inline constexpr const char* kClipQuestion =
 // open. On OK the three values are written to section "Player".
 class CPlayerDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     CPlayerDlg(SettingsStore& store, QWidget* parent);
     ~CPlayerDlg() override;
 
@@ -45,10 +45,10 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void Initialise();
     void OnSelectColor();
 
@@ -62,4 +62,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

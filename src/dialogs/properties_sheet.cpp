@@ -11,15 +11,20 @@
 namespace kelvane {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromUtf8(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-}  // namespace
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
+} // namespace
 
 std::string CrLfToLf(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            continue;
         out.push_back(s[i]);
     }
     return out;
@@ -29,7 +34,8 @@ std::string LfToCrLf(const std::string& s) {
     std::string out;
     out.reserve(s.size() + s.size() / 8);
     for (char c : s) {
-        if (c == '\n') out.push_back('\r');
+        if (c == '\n')
+            out.push_back('\r');
         out.push_back(c);
     }
     return out;
@@ -37,8 +43,8 @@ std::string LfToCrLf(const std::string& s) {
 
 CSummPage::CSummPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::SummPage>()) {
     ui_->setupUi(this);
-    for (QLineEdit* e : {ui_->titleEdit, ui_->subjectEdit, ui_->authorEdit, ui_->keywordsEdit,
-                         ui_->templateEdit})
+    for (QLineEdit* e :
+         {ui_->titleEdit, ui_->subjectEdit, ui_->authorEdit, ui_->keywordsEdit, ui_->templateEdit})
         SetFieldMargins(e);
 }
 
@@ -124,7 +130,9 @@ CPropertiesSheet::CPropertiesSheet(SummaryInfo& info, QWidget* parent)
 
 CPropertiesSheet::~CPropertiesSheet() = default;
 
-QTabWidget* CPropertiesSheet::Tabs() const { return ui_->tabs; }
+QTabWidget* CPropertiesSheet::Tabs() const {
+    return ui_->tabs;
+}
 
 void CPropertiesSheet::accept() {
     const CSummPage::Texts t = summ_->GetTexts();
@@ -137,4 +145,4 @@ void CPropertiesSheet::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

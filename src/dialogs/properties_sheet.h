@@ -8,7 +8,7 @@ namespace Ui {
 class PropertiesSheet;
 class SummPage;
 class StatPage;
-}  // namespace Ui
+} // namespace Ui
 
 class QTabWidget;
 
@@ -19,7 +19,7 @@ class SummaryInfo;
 // The "Summary" page: the application name (shown) and six editable texts.
 class CSummPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CSummPage(QWidget* parent = nullptr);
     ~CSummPage() override;
 
@@ -30,7 +30,7 @@ public:
     void SetTexts(const Texts& t);
     Texts GetTexts() const;
 
-private:
+  private:
     std::unique_ptr<Ui::SummPage> ui_;
     std::string appName_;
 };
@@ -38,17 +38,17 @@ private:
 // The "Statistics" page: read-only texts.
 class CStatPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CStatPage(QWidget* parent = nullptr);
     ~CStatPage() override;
 
     struct Texts {
-        std::string lastAuthor, revision, editTime, lastPrinted, created, lastSaved, pages,
-            words, chars, security;
+        std::string lastAuthor, revision, editTime, lastPrinted, created, lastSaved, pages, words,
+            chars, security;
     };
     void SetTexts(const Texts& t);
 
-private:
+  private:
     std::unique_ptr<Ui::StatPage> ui_;
 };
 
@@ -57,7 +57,7 @@ private:
 // order, as typed; Cancel changes nothing. The editing time is taken once, at construction.
 class CPropertiesSheet : public QDialog {
     Q_OBJECT
-public:
+  public:
     CPropertiesSheet(SummaryInfo& info, QWidget* parent);
     ~CPropertiesSheet() override;
 
@@ -67,7 +67,7 @@ public:
 
     void accept() override;
 
-private:
+  private:
     std::unique_ptr<Ui::PropertiesSheet> ui_;
     SummaryInfo& info_;
     CSummPage* summ_ = nullptr;
@@ -78,4 +78,4 @@ private:
 std::string CrLfToLf(const std::string& s);
 std::string LfToCrLf(const std::string& s);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -14,8 +14,10 @@ namespace kelvane {
 
 namespace {
 // The largest extent left over when `used` of `total` is taken; 0 when nothing is left.
-uint32_t Remaining(uint32_t total, uint32_t used) { return used < total ? total - used : 0; }
-}  // namespace
+uint32_t Remaining(uint32_t total, uint32_t used) {
+    return used < total ? total - used : 0;
+}
+} // namespace
 
 CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::RegionDlg>()) {
     ui_->setupUi(this);
@@ -75,33 +77,45 @@ CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
 
 CRegionDlg::~CRegionDlg() = default;
 
-void CRegionDlg::SetRegion(const CSmilRegion& region) { region_ = region; }
+void CRegionDlg::SetRegion(const CSmilRegion& region) {
+    region_ = region;
+}
 
 void CRegionDlg::SetPlayerSize(uint32_t width, uint32_t height) {
     playerWidth_ = width;
     playerHeight_ = height;
 }
 
-void CRegionDlg::SetFallbackColor(ColorValue color) { fallbackColor_ = color; }
+void CRegionDlg::SetFallbackColor(ColorValue color) {
+    fallbackColor_ = color;
+}
 
-void CRegionDlg::SetRegionNameList(std::string list) { nameList_ = std::move(list); }
+void CRegionDlg::SetRegionNameList(std::string list) {
+    nameList_ = std::move(list);
+}
 
-void CRegionDlg::SetEntryName(std::string name) { entryName_ = std::move(name); }
+void CRegionDlg::SetEntryName(std::string name) {
+    entryName_ = std::move(name);
+}
 
 bool CRegionDlg::IsValidName(const std::string& name, const std::string& nameList,
                              const std::string& entryName) {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     // These would split the labels that carry the name (region node, clip labels) and the
     // name list itself.
     for (std::string_view bad : {kFitSeparator, kClipSeparator, std::string_view("|")}) {
-        if (name.find(bad) != std::string::npos) return false;
+        if (name.find(bad) != std::string::npos)
+            return false;
     }
-    if (name == entryName) return true;
+    if (name == entryName)
+        return true;
     return nameList.find("|" + name + "|") == std::string::npos;
 }
 
 void CRegionDlg::showEvent(QShowEvent* e) {
-    if (!initialised_) Initialise();
+    if (!initialised_)
+        Initialise();
     QDialog::showEvent(e);
 }
 
@@ -129,25 +143,30 @@ void CRegionDlg::Initialise() {
     }
 
     ui_->fitCombo->clear();
-    for (const char* item : {"fill", "hidden", "meet"}) ui_->fitCombo->addItem(QString::fromUtf8(item));
-    int fit = ui_->fitCombo->findText(QString::fromUtf8(region_.fit), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (region_.fit.empty() || fit < 0) fit = ui_->fitCombo->findText(QStringLiteral("hidden"));
+    for (const char* item : {"fill", "hidden", "meet"})
+        ui_->fitCombo->addItem(QString::fromUtf8(item));
+    int fit = ui_->fitCombo->findText(QString::fromUtf8(region_.fit),
+                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (region_.fit.empty() || fit < 0)
+        fit = ui_->fitCombo->findText(QStringLiteral("hidden"));
     ui_->fitCombo->setCurrentIndex(fit);
 
-    ui_->colorEdit->setText(region_.color == kNoColor ? QString()
-                                                      : QString::fromUtf8(FormatColor(region_.color)));
+    ui_->colorEdit->setText(
+        region_.color == kNoColor ? QString() : QString::fromUtf8(FormatColor(region_.color)));
     initialised_ = true;
     ApplyNameRule();
 }
 
 void CRegionDlg::ApplyNameRule() {
-    if (!initialised_) return;
+    if (!initialised_)
+        return;
     const bool ok = IsValidName(ui_->nameEdit->text().toStdString(), nameList_, entryName_);
     ui_->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ok);
 }
 
 void CRegionDlg::OnLeftEdited(uint32_t v) {
-    if (!initialised_) return;
+    if (!initialised_)
+        return;
     if (v + region_.width > playerWidth_) {
         Beep();
         ui_->leftSpin->setValue(region_.left);
@@ -158,7 +177,8 @@ void CRegionDlg::OnLeftEdited(uint32_t v) {
 }
 
 void CRegionDlg::OnTopEdited(uint32_t v) {
-    if (!initialised_) return;
+    if (!initialised_)
+        return;
     if (v + region_.height > playerHeight_) {
         Beep();
         ui_->topSpin->setValue(region_.top);
@@ -169,7 +189,8 @@ void CRegionDlg::OnTopEdited(uint32_t v) {
 }
 
 void CRegionDlg::OnWidthEdited(uint32_t v) {
-    if (!initialised_) return;
+    if (!initialised_)
+        return;
     if (region_.left + v > playerWidth_) {
         Beep();
         ui_->widthSpin->setValue(region_.width);
@@ -179,7 +200,8 @@ void CRegionDlg::OnWidthEdited(uint32_t v) {
 }
 
 void CRegionDlg::OnHeightEdited(uint32_t v) {
-    if (!initialised_) return;
+    if (!initialised_)
+        return;
     if (region_.top + v > playerHeight_) {
         Beep();
         ui_->heightSpin->setValue(region_.height);
@@ -191,10 +213,13 @@ void CRegionDlg::OnHeightEdited(uint32_t v) {
 void CRegionDlg::OnSelectColor() {
     CColorPickerDlg picker(this);
     ColorValue preselect = region_.color;
-    if (preselect == kNoColor) preselect = fallbackColor_;
-    if (preselect == kNoColor) preselect = 0;
+    if (preselect == kNoColor)
+        preselect = fallbackColor_;
+    if (preselect == kNoColor)
+        preselect = 0;
     picker.SetColor(preselect);
-    if (picker.exec() != QDialog::Accepted) return;
+    if (picker.exec() != QDialog::Accepted)
+        return;
     region_.color = picker.Color();
     ui_->colorEdit->setText(QString::fromUtf8(FormatColor(region_.color)));
 }
@@ -210,7 +235,8 @@ void CRegionDlg::accept() {
         out.zIndex = static_cast<int32_t>(std::min<uint32_t>(ui_->zIndexSpin->value(), 10));
     }
     for (UInt32SpinBox* f : {ui_->leftSpin, ui_->topSpin, ui_->widthSpin, ui_->heightSpin}) {
-        if (!RequireNumber(this, f)) return;
+        if (!RequireNumber(this, f))
+            return;
     }
     out.left = ui_->leftSpin->value();
     out.top = ui_->topSpin->value();
@@ -222,4 +248,4 @@ void CRegionDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -21,7 +21,7 @@ namespace kelvane {
 // which would break the labels that carry region names.
 class CRegionDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CRegionDlg(QWidget* parent);
     ~CRegionDlg() override;
 
@@ -46,10 +46,10 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void Initialise();
     void ApplyNameRule();
     void OnLeftEdited(uint32_t v);
@@ -68,4 +68,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

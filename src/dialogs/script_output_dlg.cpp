@@ -21,7 +21,8 @@ CScriptOutputDlg::CScriptOutputDlg(SettingsStore& store, QWidget* parent)
 CScriptOutputDlg::~CScriptOutputDlg() = default;
 
 void CScriptOutputDlg::showEvent(QShowEvent* e) {
-    if (!initialised_) Initialise();
+    if (!initialised_)
+        Initialise();
     QDialog::showEvent(e);
 }
 
@@ -33,10 +34,11 @@ void CScriptOutputDlg::Initialise() {
     if (options_.Indent >= 0) {
         ui_->indentSpin->setValue(static_cast<uint32_t>(options_.Indent));
     } else {
-        ui_->indentSpin->clear();  // digits only: a negative value cannot be shown
+        ui_->indentSpin->clear(); // digits only: a negative value cannot be shown
     }
     ui_->timeFormatCombo->clear();
-    ui_->timeFormatCombo->addItems({QStringLiteral("dd:hh:mm:ss.xyz"), QStringLiteral("milliseconds")});
+    ui_->timeFormatCombo->addItems(
+        {QStringLiteral("dd:hh:mm:ss.xyz"), QStringLiteral("milliseconds")});
     ui_->timeFormatCombo->setCurrentIndex(options_.TimeFormat);
     ui_->verboseCheck->setChecked(options_.Verbose != 0);
     ui_->useNameCheck->setChecked(options_.UseName != 0);
@@ -65,4 +67,4 @@ void CScriptOutputDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -17,7 +17,7 @@ class SettingsStore;
 // is first shown and written back, in their order, on OK.
 class CScriptOutputDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     CScriptOutputDlg(SettingsStore& store, QWidget* parent);
     ~CScriptOutputDlg() override;
 
@@ -26,10 +26,10 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void Initialise();
 
     std::unique_ptr<Ui::ScriptOutputDlg> ui_;
@@ -38,4 +38,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

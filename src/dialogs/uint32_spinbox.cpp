@@ -12,17 +12,20 @@ constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
 
 // Digits only; nullopt-like false when the text is empty, holds anything else or overflows.
 bool ParseDigits(const QString& text, uint64_t& out) {
-    if (text.isEmpty()) return false;
+    if (text.isEmpty())
+        return false;
     uint64_t v = 0;
     for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
         v = v * 10 + static_cast<uint64_t>(c.unicode() - '0');
-        if (v > kMax) return false;
+        if (v > kMax)
+            return false;
     }
     out = v;
     return true;
 }
-}  // namespace
+} // namespace
 
 UInt32SpinBox::UInt32SpinBox(QWidget* parent) : QAbstractSpinBox(parent) {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -30,12 +33,10 @@ UInt32SpinBox::UInt32SpinBox(QWidget* parent) : QAbstractSpinBox(parent) {
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     lineEdit()->setTextMargins(2, 0, 2, 0);
     lineEdit()->setText(QStringLiteral("0"));
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
-        emit valueEdited(value());
-    });
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString&) {
-        emit valueChanged(value());
-    });
+    connect(lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString&) { emit valueEdited(value()); });
+    connect(lineEdit(), &QLineEdit::textChanged, this,
+            [this](const QString&) { emit valueChanged(value()); });
 }
 
 uint32_t UInt32SpinBox::value() const {
@@ -50,10 +51,13 @@ bool UInt32SpinBox::hasValue() const {
 
 void UInt32SpinBox::setValue(uint32_t v) {
     const QString text = QString::number(v);
-    if (lineEdit()->text() != text) lineEdit()->setText(text);
+    if (lineEdit()->text() != text)
+        lineEdit()->setText(text);
 }
 
-void UInt32SpinBox::clear() { lineEdit()->clear(); }
+void UInt32SpinBox::clear() {
+    lineEdit()->clear();
+}
 
 void UInt32SpinBox::setRange(uint32_t minimum, uint32_t maximum) {
     minimum_ = minimum;
@@ -61,44 +65,59 @@ void UInt32SpinBox::setRange(uint32_t minimum, uint32_t maximum) {
     update();
 }
 
-void UInt32SpinBox::setSingleStep(uint32_t step) { step_ = step; }
+void UInt32SpinBox::setSingleStep(uint32_t step) {
+    step_ = step;
+}
 
-void UInt32SpinBox::setBlankAllowed(bool allowed) { blankAllowed_ = allowed; }
+void UInt32SpinBox::setBlankAllowed(bool allowed) {
+    blankAllowed_ = allowed;
+}
 
 uint32_t UInt32SpinBox::proposedStep(int steps) const {
     // The spinner starts from the field's number brought into its range, like an up-down
     // control reading its buddy, and stops at the ends of the range.
     int64_t current = value();
-    if (current < minimum_) current = minimum_;
-    if (current > maximum_) current = maximum_;
+    if (current < minimum_)
+        current = minimum_;
+    if (current > maximum_)
+        current = maximum_;
     int64_t next = current + static_cast<int64_t>(steps) * static_cast<int64_t>(step_);
-    if (next < static_cast<int64_t>(minimum_)) next = minimum_;
-    if (next > static_cast<int64_t>(maximum_)) next = maximum_;
+    if (next < static_cast<int64_t>(minimum_))
+        next = minimum_;
+    if (next > static_cast<int64_t>(maximum_))
+        next = maximum_;
     return static_cast<uint32_t>(next);
 }
 
 void UInt32SpinBox::stepBy(int steps) {
-    if (steps == 0) return;
+    if (steps == 0)
+        return;
     const uint32_t next = proposedStep(steps);
-    if (hasValue() && next == value()) return;
-    if (veto_ && !veto_(next)) return;
+    if (hasValue() && next == value())
+        return;
+    if (veto_ && !veto_(next))
+        return;
     setValue(next);
     lineEdit()->selectAll();
     emit valueStepped(next);
 }
 
 QAbstractSpinBox::StepEnabled UInt32SpinBox::stepEnabled() const {
-    if (isReadOnly()) return StepNone;
+    if (isReadOnly())
+        return StepNone;
     StepEnabled e = StepNone;
     const uint32_t v = value();
     const bool blank = !hasValue();
-    if (blank || v < maximum_) e |= StepUpEnabled;
-    if (blank || v > minimum_) e |= StepDownEnabled;
+    if (blank || v < maximum_)
+        e |= StepUpEnabled;
+    if (blank || v > minimum_)
+        e |= StepDownEnabled;
     return e;
 }
 
 QValidator::State UInt32SpinBox::validate(QString& input, int&) const {
-    if (input.isEmpty()) return blankAllowed_ ? QValidator::Acceptable : QValidator::Intermediate;
+    if (input.isEmpty())
+        return blankAllowed_ ? QValidator::Acceptable : QValidator::Intermediate;
     uint64_t v = 0;
     return ParseDigits(input, v) ? QValidator::Acceptable : QValidator::Invalid;
 }
@@ -118,6 +137,8 @@ QSize UInt32SpinBox::sizeHint() const {
     return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, QSize(w, h), this);
 }
 
-QSize UInt32SpinBox::minimumSizeHint() const { return sizeHint(); }
+QSize UInt32SpinBox::minimumSizeHint() const {
+    return sizeHint();
+}
 
-}  // namespace kelvane
+} // namespace kelvane

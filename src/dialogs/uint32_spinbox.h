@@ -16,7 +16,7 @@ namespace kelvane {
 // by hasValue() as holding no number.
 class UInt32SpinBox : public QAbstractSpinBox {
     Q_OBJECT
-public:
+  public:
     explicit UInt32SpinBox(QWidget* parent = nullptr);
 
     // The field's number; 0 when it holds none.
@@ -51,7 +51,7 @@ public:
     // The value a step would propose from the current text (no veto asked, no change made).
     uint32_t proposedStep(int steps) const;
 
-signals:
+  signals:
     // The user typed into the field (or deleted from it); the field's number, 0 when blank.
     void valueEdited(uint32_t value);
     // A step moved the value (after the veto allowed it).
@@ -59,10 +59,10 @@ signals:
     // Any change of the field's text: typed, stepped or set.
     void valueChanged(uint32_t value);
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override;
 
-private:
+  private:
     uint32_t minimum_ = 0;
     uint32_t maximum_ = 99;
     uint32_t step_ = 1;
@@ -70,4 +70,4 @@ private:
     StepVeto veto_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -36,7 +36,8 @@ void ArchiveWriter::WriteString(std::string_view s) {
 }
 
 void ArchiveReader::need(size_t n) const {
-    if (n > Remaining()) throw ArchiveError("the document stream ends early");
+    if (n > Remaining())
+        throw ArchiveError("the document stream ends early");
 }
 
 uint8_t ArchiveReader::ReadU8() {
@@ -69,11 +70,14 @@ std::string_view ArchiveReader::ReadStringView() {
     uint32_t n = ReadU8();
     if (n == 0xFF) {
         n = ReadU16();
-        if (n == 0xFFFF) n = ReadU32();
+        if (n == 0xFFFF)
+            n = ReadU32();
     }
     return ReadBytes(n);
 }
 
-std::string ArchiveReader::ReadString() { return std::string(ReadStringView()); }
+std::string ArchiveReader::ReadString() {
+    return std::string(ReadStringView());
+}
 
-}  // namespace kelvane
+} // namespace kelvane

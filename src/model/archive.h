@@ -8,13 +8,13 @@ namespace kelvane {
 
 // Thrown by ArchiveReader when the stream ends early or holds something unreadable.
 class ArchiveError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Writes the little-endian archive form of the document stream into memory.
 class ArchiveWriter {
-public:
+  public:
     void WriteU8(uint8_t v) { buf_.push_back(static_cast<char>(v)); }
     void WriteU16(uint16_t v);
     void WriteU32(uint32_t v);
@@ -27,13 +27,13 @@ public:
     std::string TakeBytes() { return std::move(buf_); }
     void Reserve(size_t n);
 
-private:
+  private:
     std::string buf_;
 };
 
 // Reads the archive form from a byte range; every read checks the remaining length first.
 class ArchiveReader {
-public:
+  public:
     explicit ArchiveReader(std::string_view data) : data_(data) {}
 
     uint8_t ReadU8();
@@ -49,10 +49,10 @@ public:
     size_t Remaining() const { return data_.size() - pos_; }
     bool AtEnd() const { return pos_ == data_.size(); }
 
-private:
+  private:
     void need(size_t n) const;
     std::string_view data_;
     size_t pos_ = 0;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -19,4 +19,4 @@ std::string NowText();
 // Tests pin the clock with a fixed value; nullopt returns to the real clock.
 void SetNowForTesting(std::optional<int64_t> unixSeconds);
 
-}  // namespace kelvane::clock
+} // namespace kelvane::clock

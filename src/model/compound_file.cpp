@@ -39,31 +39,34 @@ void InitGsf() {
         gsf_init();
         // A damaged file is reported through the caller's error text; libgsf's own notes
         // on what it found would only go to the terminal.
-        g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING |
-                                                                      G_LOG_LEVEL_MESSAGE |
-                                                                      G_LOG_LEVEL_INFO),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        g_log_set_handler(
+            "libgsf:msole",
+            static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                        G_LOG_LEVEL_INFO),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     });
 }
 
 // Owns one GObject reference.
-template <typename T>
-class GRef {
-public:
+template <typename T> class GRef {
+  public:
     explicit GRef(T* p = nullptr) : p_(p) {}
     ~GRef() {
-        if (p_) g_object_unref(p_);
+        if (p_)
+            g_object_unref(p_);
     }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
     T* get() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-private:
+  private:
     T* p_;
 };
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 bool HasSignature(std::string_view bytes) {
     return bytes.size() >= sizeof kSignature &&
@@ -82,7 +85,8 @@ bool ReadWholeInput(GsfInput* input, size_t limit, std::string& out) {
     size_t done = 0;
     while (done < out.size()) {
         size_t n = std::min(kReadChunk, out.size() - done);
-        if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(out.data() + done))) return false;
+        if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(out.data() + done)))
+            return false;
         done += n;
     }
     return true;
@@ -105,7 +109,8 @@ bool WriteAll(int fd, std::string_view bytes, int& err) {
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             err = errno;
             return false;
         }
@@ -124,17 +129,20 @@ int CreateTemporary(const std::string& dir, const std::string& name, std::string
     // Keep the temporary name within the file system's name length.
     std::string stem = name;
     const size_t maxStem = NAME_MAX - 8;
-    if (stem.size() > maxStem) stem.resize(maxStem);
+    if (stem.size() > maxStem)
+        stem.resize(maxStem);
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device rd;
     std::mt19937 gen(rd());
     std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix(6, 'x');
-        for (char& c : suffix) c = kChars[pick(gen)];
+        for (char& c : suffix)
+            c = kChars[pick(gen)];
         tempPath = (dir == "/" ? "" : dir) + "/." + stem + "." + suffix;
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
+        if (fd >= 0)
+            return fd;
         if (errno != EEXIST) {
             err = errno;
             return -1;
@@ -144,7 +152,7 @@ int CreateTemporary(const std::string& dir, const std::string& name, std::string
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool CompoundFileStorage::WriteStream(const std::string& name, std::string bytes) {
     if (name.empty() || name.size() > kMaxStreamName || name.find('\0') != std::string::npos ||
@@ -156,7 +164,8 @@ bool CompoundFileStorage::WriteStream(const std::string& name, std::string bytes
 
 std::optional<std::string> CompoundFileStorage::ReadStream(const std::string& name) const {
     auto it = streams_.find(name);
-    if (it == streams_.end()) return std::nullopt;
+    if (it == streams_.end())
+        return std::nullopt;
     return it->second;
 }
 
@@ -168,11 +177,14 @@ const std::string* CompoundFileStorage::FindStream(const std::string& name) cons
 std::vector<std::string> CompoundFileStorage::StreamNames() const {
     std::vector<std::string> names;
     names.reserve(streams_.size());
-    for (const auto& [name, bytes] : streams_) names.push_back(name);
+    for (const auto& [name, bytes] : streams_)
+        names.push_back(name);
     return names;
 }
 
-bool CompoundFileStorage::RemoveStream(const std::string& name) { return streams_.erase(name) > 0; }
+bool CompoundFileStorage::RemoveStream(const std::string& name) {
+    return streams_.erase(name) > 0;
+}
 
 bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& error) {
     InitGsf();
@@ -191,11 +203,14 @@ bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& err
     GRef<GsfInfile> root(gsf_infile_msole_new(input.get(), &gerr));
     if (!root) {
         error = "the compound file is damaged";
-        if (gerr && gerr->message) error += std::string(" (") + gerr->message + ")";
-        if (gerr) g_error_free(gerr);
+        if (gerr && gerr->message)
+            error += std::string(" (") + gerr->message + ")";
+        if (gerr)
+            g_error_free(gerr);
         return false;
     }
-    if (gerr) g_error_free(gerr);
+    if (gerr)
+        g_error_free(gerr);
 
     std::map<std::string, std::string> loaded;
     int count = gsf_infile_num_children(root.get());
@@ -209,7 +224,8 @@ bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& err
         if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
             continue;
         const char* name = gsf_input_name(child.get());
-        if (!name) continue;
+        if (!name)
+            continue;
         std::string data;
         if (!ReadWholeInput(child.get(), bytes.size(), data)) {
             error = std::string("the compound file is damaged (the stream \"") + name +
@@ -255,12 +271,14 @@ bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& err
     while (done < size) {
         ssize_t n = ::read(fd, bytes.get() + done, size - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             error = "the file cannot be read: " + ErrnoText(errno);
             ::close(fd);
             return false;
         }
-        if (n == 0) break;  // the file shrank while it was read
+        if (n == 0)
+            break; // the file shrank while it was read
         done += static_cast<size_t>(n);
     }
     ::close(fd);
@@ -292,14 +310,16 @@ bool BuildCompoundFile(const std::map<std::string, std::string>& streams,
                 ok = false;
                 break;
             }
-            if (!bytes.empty() &&
-                !gsf_output_write(child.get(), bytes.size(),
-                                  reinterpret_cast<const guint8*>(bytes.data())))
+            if (!bytes.empty() && !gsf_output_write(child.get(), bytes.size(),
+                                                    reinterpret_cast<const guint8*>(bytes.data())))
                 ok = false;
-            if (!gsf_output_close(child.get())) ok = false;
-            if (!ok) break;
+            if (!gsf_output_close(child.get()))
+                ok = false;
+            if (!ok)
+                break;
         }
-        if (!gsf_output_close(GSF_OUTPUT(root.get()))) ok = false;
+        if (!gsf_output_close(GSF_OUTPUT(root.get())))
+            ok = false;
     }
     if (!ok) {
         error = "the compound file cannot be built in memory";
@@ -372,7 +392,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     auto fail = [&](const std::string& what, int code) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temp.c_str());
         error = what + ": " + ErrnoText(code);
         return false;
@@ -380,11 +401,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     // Keep the permissions of the file that is replaced.
     if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
         return fail("the file's permissions cannot be kept", errno);
-    if (!WriteAll(fd, bytes, err)) return fail("the file cannot be written", err);
-    if (::fsync(fd) != 0) return fail("the file cannot be flushed to the disk", errno);
+    if (!WriteAll(fd, bytes, err))
+        return fail("the file cannot be written", err);
+    if (::fsync(fd) != 0)
+        return fail("the file cannot be flushed to the disk", errno);
     int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) return fail("the file cannot be written", errno);
+    if (closed != 0)
+        return fail("the file cannot be written", errno);
     if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail("the file cannot be replaced", errno);
 
@@ -397,4 +421,4 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     return true;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

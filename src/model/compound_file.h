@@ -13,7 +13,7 @@ namespace kelvane {
 // streams at its root level by name. It is filled from a file or from bytes and written out
 // as a whole; storages below the root are not kept.
 class CompoundFileStorage : public Storage {
-public:
+  public:
     bool WriteStream(const std::string& name, std::string bytes) override;
     std::optional<std::string> ReadStream(const std::string& name) const override;
 
@@ -36,11 +36,11 @@ public:
     // file already at `path` is left exactly as it was.
     bool SaveToFile(const std::string& path, std::string& error) const;
 
-private:
+  private:
     std::map<std::string, std::string> streams_;
 };
 
 // Writes `bytes` to `path` the same safe way: temporary file beside it, fsync, rename.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
-}  // namespace kelvane
+} // namespace kelvane

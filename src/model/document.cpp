@@ -11,10 +11,10 @@ namespace kelvane {
 
 namespace {
 constexpr const char* kUntitled = "Untitled";
-}  // namespace
+} // namespace
 
 uint32_t GetProgramVersion() {
-#if defined(KELVANE_VERSION_MAJOR) && defined(KELVANE_VERSION_MINOR) && \
+#if defined(KELVANE_VERSION_MAJOR) && defined(KELVANE_VERSION_MINOR) &&                            \
     defined(KELVANE_VERSION_TWEAK)
     // The third part of the product version does not take part in the number.
     constexpr uint32_t a = KELVANE_VERSION_MAJOR;
@@ -26,7 +26,9 @@ uint32_t GetProgramVersion() {
 #endif
 }
 
-CKelvaneDoc::CKelvaneDoc() { ResetSummaryForNew(); }
+CKelvaneDoc::CKelvaneDoc() {
+    ResetSummaryForNew();
+}
 
 CKelvaneDoc::~CKelvaneDoc() = default;
 
@@ -38,7 +40,8 @@ void CKelvaneDoc::ResetSummaryForNew() {
 }
 
 void CKelvaneDoc::UpdateAllViews(int hint, const HintObject& object) {
-    if (listener_) listener_->OnDocumentUpdate(hint, object);
+    if (listener_)
+        listener_->OnDocumentUpdate(hint, object);
 }
 
 void CKelvaneDoc::SetPathName(const std::string& path) {
@@ -64,7 +67,8 @@ bool CKelvaneDoc::OnOpenDocument(const std::string& path) {
 
     std::string error;
     if (!LoadFile(path, error)) {
-        if (messages_) messages_->LoadFailed(path, error);
+        if (messages_)
+            messages_->LoadFailed(path, error);
         // Whatever was read so far is discarded: the user gets a new presentation.
         OnNewDocument();
         return false;
@@ -76,11 +80,12 @@ bool CKelvaneDoc::OnOpenDocument(const std::string& path) {
 
 bool CKelvaneDoc::LoadFile(const std::string& path, std::string& error) {
     CompoundFileStorage storage;
-    if (!storage.LoadFromFile(path, error)) return false;
+    if (!storage.LoadFromFile(path, error))
+        return false;
     const std::string* contents = storage.FindStream(kDocumentStreamName);
     if (!contents) {
-        error = "the file holds no presentation (it has no \"" +
-                std::string(kDocumentStreamName) + "\" stream)";
+        error = "the file holds no presentation (it has no \"" + std::string(kDocumentStreamName) +
+                "\" stream)";
         return false;
     }
     try {
@@ -112,7 +117,8 @@ bool CKelvaneDoc::OnSaveDocument(const std::string& path) {
     }
     std::string error;
     if (!SaveFile(path, error)) {
-        if (messages_) messages_->SaveFailed(path, error);
+        if (messages_)
+            messages_->SaveFailed(path, error);
         return false;
     }
     SetPathName(path);
@@ -146,7 +152,8 @@ void CKelvaneDoc::Serialize(ArchiveWriter& ar, Storage& storage) {
     fileVersion_ = GetProgramVersion();
     ar.WriteU32(fileVersion_);
     ar.WriteString(kAppTitle);
-    if (summary_) summary_->WriteToStorage(&storage);
+    if (summary_)
+        summary_->WriteToStorage(&storage);
 
     size_t before = ar.Bytes().size();
     HintObject hint;
@@ -154,7 +161,8 @@ void CKelvaneDoc::Serialize(ArchiveWriter& ar, Storage& storage) {
     hint.fileVersion = fileVersion_;
     UpdateAllViews(HintSaveTree, hint);
     // A stream without the tree could not be read back.
-    if (ar.Bytes().size() == before) throw ArchiveError("there is no presentation tree to save");
+    if (ar.Bytes().size() == before)
+        throw ArchiveError("there is no presentation tree to save");
 
     ar.WriteU32(player_.height);
     ar.WriteU32(player_.width);
@@ -169,8 +177,10 @@ void CKelvaneDoc::Serialize(ArchiveReader& ar, const Storage& storage) {
     // been read, so that a damaged file leaves the document's own values alone.
     uint32_t version = ar.ReadU32();
     std::string storageId = ar.ReadString();
-    if (storageId != kAppTitle && messages_) messages_->Warning(kStorageIdWarning);
-    if (summary_) summary_->ReadFromStorage(&storage);
+    if (storageId != kAppTitle && messages_)
+        messages_->Warning(kStorageIdWarning);
+    if (summary_)
+        summary_->ReadFromStorage(&storage);
 
     HintObject hint;
     hint.in = &ar;
@@ -205,8 +215,10 @@ void CKelvaneDoc::Serialize(ArchiveReader& ar, const Storage& storage) {
 
 void CKelvaneDoc::ApplyPlayerAttributes(uint32_t width, uint32_t height, ColorValue color) {
     // Only a player that shrinks against a size already set clips the regions.
-    if (width < player_.width) regions_.ClipRegionWidths(width);
-    if (height < player_.height) regions_.ClipRegionHeights(height);
+    if (width < player_.width)
+        regions_.ClipRegionWidths(width);
+    if (height < player_.height)
+        regions_.ClipRegionHeights(height);
     player_.height = height;
     player_.width = width;
     player_.color = color;
@@ -224,13 +236,17 @@ void CKelvaneDoc::SetBaseAddresses(const std::string& local, const std::string& 
     modified_ = true;
 }
 
-std::string CKelvaneDoc::GetSummaryTitle() const { return summary_ ? summary_->GetTitle() : ""; }
+std::string CKelvaneDoc::GetSummaryTitle() const {
+    return summary_ ? summary_->GetTitle() : "";
+}
 std::string CKelvaneDoc::GetSummarySubject() const {
     return summary_ ? summary_->GetSubject() : "";
 }
-std::string CKelvaneDoc::GetSummaryAuthor() const { return summary_ ? summary_->GetAuthor() : ""; }
+std::string CKelvaneDoc::GetSummaryAuthor() const {
+    return summary_ ? summary_->GetAuthor() : "";
+}
 std::string CKelvaneDoc::GetSummaryComments() const {
     return summary_ ? summary_->GetComments() : "";
 }
 
-}  // namespace kelvane
+} // namespace kelvane

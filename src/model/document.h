@@ -14,8 +14,8 @@ inline constexpr const char* kAppTitle = "Kelvane";
 inline constexpr const char* kDocumentStreamName = "Contents";
 
 // File versions that change how a file is read.
-inline constexpr uint32_t kVersionNewKinds = 65568;    // below: old kind numbering
-inline constexpr uint32_t kVersionBaseAddresses = 65555;  // at or below: no base addresses
+inline constexpr uint32_t kVersionNewKinds = 65568;      // below: old kind numbering
+inline constexpr uint32_t kVersionBaseAddresses = 65555; // at or below: no base addresses
 
 // Update hints from the document to its view.
 enum UpdateHint : int {
@@ -36,14 +36,14 @@ struct HintObject {
 
 // The document's view: keeps the presentation tree and answers the update hints.
 class DocumentListener {
-public:
+  public:
     virtual ~DocumentListener() = default;
     virtual void OnDocumentUpdate(int hint, const HintObject& object) = 0;
 };
 
 // What the document tells the user.
 class DocumentMessages {
-public:
+  public:
     virtual ~DocumentMessages() = default;
     virtual void Warning(const std::string& text) = 0;
     virtual void LoadFailed(const std::string& path, const std::string& reason) = 0;
@@ -61,7 +61,7 @@ uint32_t GetProgramVersion();
 // name, title and modified flag, and the .sms file format. The tree itself is the
 // listener's; it is stored and loaded through the update hints.
 class CKelvaneDoc {
-public:
+  public:
     CKelvaneDoc();
     ~CKelvaneDoc();
 
@@ -79,13 +79,13 @@ public:
 
     // The document stream, storing or loading; the storage is the file's root storage.
     void Serialize(ArchiveWriter& ar, Storage& storage);
-    void Serialize(ArchiveReader& ar, const Storage& storage);  // throws ArchiveError
+    void Serialize(ArchiveReader& ar, const Storage& storage); // throws ArchiveError
 
     void UpdateAllViews(int hint, const HintObject& object);
 
     // Framework data.
     const std::string& GetPathName() const { return pathName_; }
-    void SetPathName(const std::string& path);  // also sets the title to its file name
+    void SetPathName(const std::string& path); // also sets the title to its file name
     const std::string& GetTitle() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }
     bool IsModified() const { return modified_; }
@@ -119,7 +119,7 @@ public:
     std::string GetSummaryAuthor() const;
     std::string GetSummaryComments() const;
 
-private:
+  private:
     void ResetSummaryForNew();
     bool LoadFile(const std::string& path, std::string& error);
     bool SaveFile(const std::string& path, std::string& error);
@@ -137,4 +137,4 @@ private:
     bool modified_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -31,8 +31,12 @@ constexpr uint32_t kMaxClipUnits = 0xFFFFu;
 constexpr uint32_t ClipUnits(uint32_t ms) {
     return ms / 100u > kMaxClipUnits ? kMaxClipUnits : ms / 100u;
 }
-constexpr uint32_t ClipBeginMs(uint32_t data) { return (data & 0xFFFFu) * 100u; }
-constexpr uint32_t ClipEndMs(uint32_t data) { return (data >> 16) * 100u; }
+constexpr uint32_t ClipBeginMs(uint32_t data) {
+    return (data & 0xFFFFu) * 100u;
+}
+constexpr uint32_t ClipEndMs(uint32_t data) {
+    return (data >> 16) * 100u;
+}
 constexpr uint32_t WithClipBegin(uint32_t data, uint32_t ms) {
     return (data & 0xFFFF0000u) + ClipUnits(ms);
 }
@@ -57,4 +61,4 @@ std::string StripLocalBase(std::string_view path, std::string_view base);
 
 bool PathHasRegionSeparator(std::string_view path);
 
-}  // namespace kelvane
+} // namespace kelvane

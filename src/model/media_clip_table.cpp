@@ -24,16 +24,20 @@ const std::array<MediaClipRow, 7>& MediaClipTable() {
 
 const MediaClipRow* FindMediaClipRow(NodeKind kind) {
     for (const MediaClipRow& row : MediaClipTable())
-        if (row.kind == kind) return &row;
+        if (row.kind == kind)
+            return &row;
     return nullptr;
 }
 
 uint32_t InitialClipData(const MediaClipRow& row, uint32_t textDurationMs,
                          uint32_t imageDurationMs) {
     switch (row.kind) {
-    case NodeKind::Image: return imageDurationMs;
-    case NodeKind::Text: return textDurationMs;
-    default: return 0;
+    case NodeKind::Image:
+        return imageDurationMs;
+    case NodeKind::Text:
+        return textDurationMs;
+    default:
+        return 0;
     }
 }
 
@@ -70,4 +74,4 @@ std::string FileNameExtension(std::string_view path) {
     return ext;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

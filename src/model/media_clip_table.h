@@ -12,11 +12,11 @@ namespace kelvane {
 // remembers its folder.
 struct MediaClipRow {
     NodeKind kind;
-    const char* kindName;          // "RealText"
-    const char* chooserTitle;      // "Insert RealText Sequence"
-    const char* defaultExtension;  // "rt", without the dot
-    const char* settingsKey;       // "DirRT"
-    const char* filter;            // "RealText Scripts (*.rt)|*.rt||"
+    const char* kindName;         // "RealText"
+    const char* chooserTitle;     // "Insert RealText Sequence"
+    const char* defaultExtension; // "rt", without the dot
+    const char* settingsKey;      // "DirRT"
+    const char* filter;           // "RealText Scripts (*.rt)|*.rt||"
 };
 
 // The seven rows in their fixed order: RealText, RealPix, RealMedia, RealAudio, Flash,
@@ -49,4 +49,4 @@ const MediaExtensionRow* FindMediaExtension(std::string_view ext);
 // folders, so a dot in a folder name is no extension.
 std::string FileNameExtension(std::string_view path);
 
-}  // namespace kelvane
+} // namespace kelvane

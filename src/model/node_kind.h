@@ -26,7 +26,9 @@ enum class NodeKind : int32_t {
 
 constexpr int kNodeKindCount = 16;
 
-constexpr bool IsLayoutNode(NodeKind k) { return k == NodeKind::RootLayout || k == NodeKind::Region; }
+constexpr bool IsLayoutNode(NodeKind k) {
+    return k == NodeKind::RootLayout || k == NodeKind::Region;
+}
 constexpr bool IsContainer(NodeKind k) {
     return k == NodeKind::Sequence || k == NodeKind::Parallel || k == NodeKind::Anchor;
 }
@@ -36,10 +38,12 @@ constexpr bool IsClip(NodeKind k) {
 constexpr bool IsStreamClip(NodeKind k) {
     return static_cast<int32_t>(k) >= 9 && static_cast<int32_t>(k) <= 13;
 }
-constexpr bool IsTimedClip(NodeKind k) { return k == NodeKind::Image || k == NodeKind::Text; }
+constexpr bool IsTimedClip(NodeKind k) {
+    return k == NodeKind::Image || k == NodeKind::Text;
+}
 
 // The fixed label shown for the structural kinds ("Script", "Header", ...); empty for kinds
 // whose label carries data (regions, clips) and for values outside 0..15.
 const char* FixedLabel(NodeKind k);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -8,14 +8,22 @@ namespace kelvane {
 
 const char* FixedLabel(NodeKind k) {
     switch (k) {
-    case NodeKind::Script: return "Script";
-    case NodeKind::Header: return "Header";
-    case NodeKind::Body: return "Body";
-    case NodeKind::RootLayout: return "Root Layout";
-    case NodeKind::Sequence: return "Sequence";
-    case NodeKind::Parallel: return "Parallel Elements";
-    case NodeKind::Anchor: return "Anchor";
-    default: return "";
+    case NodeKind::Script:
+        return "Script";
+    case NodeKind::Header:
+        return "Header";
+    case NodeKind::Body:
+        return "Body";
+    case NodeKind::RootLayout:
+        return "Root Layout";
+    case NodeKind::Sequence:
+        return "Sequence";
+    case NodeKind::Parallel:
+        return "Parallel Elements";
+    case NodeKind::Anchor:
+        return "Anchor";
+    default:
+        return "";
     }
 }
 
@@ -33,7 +41,8 @@ NodeId PresentationTree::LastChild(NodeId id) const {
 
 NodeId PresentationTree::NextSibling(NodeId id) const {
     NodeId p = slot(id).parent;
-    if (p == kNoNode) return kNoNode;
+    if (p == kNoNode)
+        return kNoNode;
     const auto& c = slot(p).children;
     uint32_t r = slot(id).row + 1;
     return r < c.size() ? c[r] : kNoNode;
@@ -41,36 +50,43 @@ NodeId PresentationTree::NextSibling(NodeId id) const {
 
 NodeId PresentationTree::PrevSibling(NodeId id) const {
     NodeId p = slot(id).parent;
-    if (p == kNoNode) return kNoNode;
+    if (p == kNoNode)
+        return kNoNode;
     uint32_t r = slot(id).row;
     return r > 0 ? slot(p).children[r - 1] : kNoNode;
 }
 
 uint32_t PresentationTree::Depth(NodeId id) const {
     uint32_t d = 0;
-    for (NodeId p = slot(id).parent; p != kNoNode; p = slot(p).parent) ++d;
+    for (NodeId p = slot(id).parent; p != kNoNode; p = slot(p).parent)
+        ++d;
     return d;
 }
 
 void PresentationTree::SetLabel(NodeId id, std::string label) {
     slot(id).node.label = std::move(label);
-    if (observer_) observer_->NodeChanged(id);
+    if (observer_)
+        observer_->NodeChanged(id);
 }
 
 void PresentationTree::SetData(NodeId id, uint32_t data) {
     slot(id).node.data = data;
-    if (observer_) observer_->NodeChanged(id);
+    if (observer_)
+        observer_->NodeChanged(id);
 }
 
 void PresentationTree::SetKind(NodeId id, NodeKind kind) {
     slot(id).node.kind = kind;
-    if (observer_) observer_->NodeChanged(id);
+    if (observer_)
+        observer_->NodeChanged(id);
 }
 
 void PresentationTree::SetExpanded(NodeId id, bool expanded) {
-    if (slot(id).expanded == expanded) return;
+    if (slot(id).expanded == expanded)
+        return;
     slot(id).expanded = expanded;
-    if (observer_) observer_->ExpandedChanged(id, expanded);
+    if (observer_)
+        observer_->ExpandedChanged(id, expanded);
 }
 
 NodeId PresentationTree::allocate(PresentationNode node, NodeId parent) {
@@ -79,7 +95,8 @@ NodeId PresentationTree::allocate(PresentationNode node, NodeId parent) {
         id = free_.back();
         free_.pop_back();
     } else {
-        if (slots_.size() >= kNoNode - 1) throw std::length_error("presentation tree is full");
+        if (slots_.size() >= kNoNode - 1)
+            throw std::length_error("presentation tree is full");
         id = static_cast<NodeId>(slots_.size());
         slots_.emplace_back();
     }
@@ -96,14 +113,18 @@ NodeId PresentationTree::allocate(PresentationNode node, NodeId parent) {
 
 void PresentationTree::renumberFrom(NodeId parent, uint32_t row) const {
     const auto& c = slot(parent).children;
-    for (uint32_t r = row; r < c.size(); ++r) slots_[c[r]].row = r;
+    for (uint32_t r = row; r < c.size(); ++r)
+        slots_[c[r]].row = r;
 }
 
 NodeId PresentationTree::InsertRoot(PresentationNode node) {
-    if (root_ != kNoNode) return kNoNode;
-    if (observer_) observer_->BeforeInsert(kNoNode, 0);
+    if (root_ != kNoNode)
+        return kNoNode;
+    if (observer_)
+        observer_->BeforeInsert(kNoNode, 0);
     root_ = allocate(std::move(node), kNoNode);
-    if (observer_) observer_->AfterInsert(root_);
+    if (observer_)
+        observer_->AfterInsert(root_);
     return root_;
 }
 
@@ -113,25 +134,32 @@ NodeId PresentationTree::AppendChild(NodeId parent, PresentationNode node) {
 
 NodeId PresentationTree::InsertAfter(NodeId sibling, PresentationNode node) {
     NodeId p = slot(sibling).parent;
-    if (p == kNoNode) return kNoNode;
+    if (p == kNoNode)
+        return kNoNode;
     return InsertAt(p, slot(sibling).row + 1, std::move(node));
 }
 
 NodeId PresentationTree::InsertAt(NodeId parent, uint32_t row, PresentationNode node) {
-    if (!IsValid(parent)) return kNoNode;
-    if (row > ChildCount(parent)) row = ChildCount(parent);
-    if (observer_) observer_->BeforeInsert(parent, row);
+    if (!IsValid(parent))
+        return kNoNode;
+    if (row > ChildCount(parent))
+        row = ChildCount(parent);
+    if (observer_)
+        observer_->BeforeInsert(parent, row);
     NodeId id = allocate(std::move(node), parent);
     auto& c = slot(parent).children;
     c.insert(c.begin() + row, id);
     renumberFrom(parent, row);
-    if (observer_) observer_->AfterInsert(id);
+    if (observer_)
+        observer_->AfterInsert(id);
     return id;
 }
 
 void PresentationTree::Remove(NodeId id) {
-    if (!IsValid(id)) return;
-    if (observer_) observer_->BeforeRemove(id);
+    if (!IsValid(id))
+        return;
+    if (observer_)
+        observer_->BeforeRemove(id);
     NodeId p = slot(id).parent;
     if (p == kNoNode) {
         root_ = kNoNode;
@@ -147,7 +175,8 @@ void PresentationTree::Remove(NodeId id) {
         NodeId n = stack.back();
         stack.pop_back();
         Slot& s = slots_[n];
-        for (NodeId ch : s.children) stack.push_back(ch);
+        for (NodeId ch : s.children)
+            stack.push_back(ch);
         s.children = {};
         s.node.label = {};
         s.used = false;
@@ -155,18 +184,21 @@ void PresentationTree::Remove(NodeId id) {
         free_.push_back(n);
         --count_;
     }
-    if (observer_) observer_->AfterRemove();
+    if (observer_)
+        observer_->AfterRemove();
 }
 
 void PresentationTree::Clear() {
-    if (observer_) observer_->BeforeReset();
+    if (observer_)
+        observer_->BeforeReset();
     slots_.clear();
     slots_.shrink_to_fit();
     free_.clear();
     free_.shrink_to_fit();
     root_ = kNoNode;
     count_ = 0;
-    if (observer_) observer_->AfterReset();
+    if (observer_)
+        observer_->AfterReset();
 }
 
 void PresentationTree::Reserve(size_t n) {
@@ -177,7 +209,8 @@ void PresentationTree::Reserve(size_t n) {
 
 void PresentationTree::ForEachInSubtree(NodeId id,
                                         const std::function<void(NodeId, uint32_t)>& fn) const {
-    if (!IsValid(id)) return;
+    if (!IsValid(id))
+        return;
     // Each stack entry: a node and the index of its next child to visit.
     struct Frame {
         NodeId node;
@@ -195,8 +228,9 @@ void PresentationTree::ForEachInSubtree(NodeId id,
         }
         NodeId ch = c[f.next++];
         fn(ch, static_cast<uint32_t>(stack.size()));
-        if (!slots_[ch].children.empty()) stack.push_back({ch, 0});
+        if (!slots_[ch].children.empty())
+            stack.push_back({ch, 0});
     }
 }
 
-}  // namespace kelvane
+} // namespace kelvane

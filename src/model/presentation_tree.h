@@ -23,9 +23,9 @@ struct PresentationNode {
 // Receives every structural change of a tree, so that a view can stay in step. The calls
 // bracket the change like Qt's begin/end row notifications.
 class TreeObserver {
-public:
+  public:
     virtual ~TreeObserver() = default;
-    virtual void BeforeInsert(NodeId parent, uint32_t row) = 0;  // parent kNoNode: a root
+    virtual void BeforeInsert(NodeId parent, uint32_t row) = 0; // parent kNoNode: a root
     virtual void AfterInsert(NodeId node) = 0;
     virtual void BeforeRemove(NodeId node) = 0;
     virtual void AfterRemove() = 0;
@@ -42,7 +42,7 @@ public:
 // The tree normally has exactly one root (the Script node); while it is being rebuilt it may
 // be empty.
 class PresentationTree {
-public:
+  public:
     PresentationTree();
     PresentationTree(const PresentationTree&) = delete;
     PresentationTree& operator=(const PresentationTree&) = delete;
@@ -102,12 +102,12 @@ public:
     // The callback receives the node and its depth relative to id (0 for id).
     void ForEachInSubtree(NodeId id, const std::function<void(NodeId, uint32_t)>& fn) const;
 
-private:
+  private:
     struct Slot {
         PresentationNode node;
         NodeId parent = kNoNode;
         std::vector<NodeId> children;
-        mutable uint32_t row = 0;  // hint; checked against the parent's list before use
+        mutable uint32_t row = 0; // hint; checked against the parent's list before use
         bool expanded = false;
         bool used = false;
     };
@@ -123,4 +123,4 @@ private:
     TreeObserver* observer_ = nullptr;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

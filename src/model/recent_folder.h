@@ -24,4 +24,4 @@ std::string FileNameOfPath(std::string_view path);
 // (the extension only when its "." comes after the last separator). "intro.rt" -> "intro".
 std::string OfferedFileName(std::string_view remembered);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -35,12 +35,14 @@ void CSmilRegion::Load(ArchiveReader& ar) {
 }
 
 void RegionList::RemoveRegionAt(size_t index) {
-    if (index < regions_.size()) regions_.erase(regions_.begin() + static_cast<long>(index));
+    if (index < regions_.size())
+        regions_.erase(regions_.begin() + static_cast<long>(index));
 }
 
 int RegionList::FindRegion(std::string_view name) const {
     for (size_t i = regions_.size(); i-- > 0;)
-        if (regions_[i].name == name) return static_cast<int>(i);
+        if (regions_[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -56,34 +58,43 @@ std::string RegionList::GetRegionNameList() const {
 namespace {
 // Edge positions are summed without wrapping: a region from a damaged file whose offset plus
 // extent exceeds 32 bits still reaches beyond every player edge.
-uint64_t FarEdge(uint32_t offset, uint32_t extent) { return uint64_t(offset) + extent; }
-uint32_t Saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
+uint64_t FarEdge(uint32_t offset, uint32_t extent) {
+    return uint64_t(offset) + extent;
+}
+uint32_t Saturate(uint64_t v) {
+    return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+}
 
 // The extent that keeps a region inside an edge at `limit`.
 void ClipExtent(uint32_t offset, uint32_t& extent, uint32_t limit) {
-    if (FarEdge(offset, extent) <= limit) return;
+    if (FarEdge(offset, extent) <= limit)
+        return;
     extent = offset >= limit ? 0 : limit - offset;
 }
-}  // namespace
+} // namespace
 
 uint32_t RegionList::GetRegionsRight() const {
     uint64_t m = 0;
-    for (const auto& r : regions_) m = std::max(m, FarEdge(r.left, r.width));
+    for (const auto& r : regions_)
+        m = std::max(m, FarEdge(r.left, r.width));
     return Saturate(m);
 }
 
 uint32_t RegionList::GetRegionsBottom() const {
     uint64_t m = 0;
-    for (const auto& r : regions_) m = std::max(m, FarEdge(r.top, r.height));
+    for (const auto& r : regions_)
+        m = std::max(m, FarEdge(r.top, r.height));
     return Saturate(m);
 }
 
 void RegionList::ClipRegionWidths(uint32_t w) {
-    for (size_t i = regions_.size(); i-- > 0;) ClipExtent(regions_[i].left, regions_[i].width, w);
+    for (size_t i = regions_.size(); i-- > 0;)
+        ClipExtent(regions_[i].left, regions_[i].width, w);
 }
 
 void RegionList::ClipRegionHeights(uint32_t h) {
-    for (size_t i = regions_.size(); i-- > 0;) ClipExtent(regions_[i].top, regions_[i].height, h);
+    for (size_t i = regions_.size(); i-- > 0;)
+        ClipExtent(regions_[i].top, regions_[i].height, h);
 }
 
 namespace {
@@ -91,7 +102,7 @@ constexpr uint16_t kNewClassTag = 0xFFFF;
 constexpr uint16_t kClassIndexTag = 0x8000;
 constexpr uint16_t kSchema = 1;
 constexpr std::string_view kClassName = "CSmilRegion";
-}  // namespace
+} // namespace
 
 void RegionList::Store(ArchiveWriter& ar) const {
     size_t n = regions_.size();
@@ -116,10 +127,12 @@ void RegionList::Store(ArchiveWriter& ar) const {
 
 void RegionList::Load(ArchiveReader& ar) {
     uint32_t n = ar.ReadU16();
-    if (n == 0xFFFF) n = ar.ReadU32();
+    if (n == 0xFFFF)
+        n = ar.ReadU32();
     // Each region takes at least 2 + 26 bytes; refuse counts the stream cannot hold before
     // allocating for them.
-    if (n > ar.Remaining() / 28) throw ArchiveError("the region count exceeds the stream");
+    if (n > ar.Remaining() / 28)
+        throw ArchiveError("the region count exceeds the stream");
     std::vector<CSmilRegion> loaded;
     loaded.reserve(n);
     bool classKnown = false;
@@ -133,7 +146,8 @@ void RegionList::Load(ArchiveReader& ar) {
                 throw ArchiveError("the region list holds an object of another class");
             classKnown = true;
         } else if (tag == (kClassIndexTag | 1)) {
-            if (!classKnown) throw ArchiveError("the region list refers to an unknown class");
+            if (!classKnown)
+                throw ArchiveError("the region list refers to an unknown class");
         } else {
             // A null entry or a reference to anything but the region class.
             throw ArchiveError("the region list holds an unreadable object");
@@ -145,4 +159,4 @@ void RegionList::Load(ArchiveReader& ar) {
     regions_ = std::move(loaded);
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -17,7 +17,7 @@ std::string FormatColor(ColorValue c);
 // One display region.
 struct CSmilRegion {
     std::string name;
-    std::string fit;  // "", "fill" or "meet"; "" means hidden
+    std::string fit; // "", "fill" or "meet"; "" means hidden
     uint32_t top = 0;
     uint32_t left = 0;
     uint32_t width = 0;
@@ -47,7 +47,7 @@ struct PlayerAttributes {
 
 // The document's ordered list of regions.
 class RegionList {
-public:
+  public:
     size_t GetRegionCount() const { return regions_.size(); }
     const CSmilRegion& At(size_t i) const { return regions_[i]; }
     CSmilRegion& At(size_t i) { return regions_[i]; }
@@ -74,8 +74,8 @@ public:
     void Store(ArchiveWriter& ar) const;
     void Load(ArchiveReader& ar);
 
-private:
+  private:
     std::vector<CSmilRegion> regions_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -49,38 +49,46 @@ void WriteRecord(const PresentationTree& tree, ArchiveWriter& ar, NodeId n, int3
 // old 7..10 are now 9..12 and old 11 and 12 are now 14 and 15.
 int32_t ConvertOldKind(int32_t kind) {
     // Wraps like the 32-bit arithmetic of the files' own era rather than overflowing.
-    auto add = [](int32_t k, uint32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(k) + n); };
-    if (kind > 10) return add(kind, 3);
-    if (kind > 6) return add(kind, 2);
+    auto add = [](int32_t k, uint32_t n) {
+        return static_cast<int32_t>(static_cast<uint32_t>(k) + n);
+    };
+    if (kind > 10)
+        return add(kind, 3);
+    if (kind > 6)
+        return add(kind, 2);
     return kind;
 }
 
 // Detaches the tree's observer while the tree is rebuilt and tells it afterwards, once, that
 // everything changed; also when the rebuild fails half-way.
 class ResetScope {
-public:
+  public:
     explicit ResetScope(PresentationTree& tree) : tree_(tree), observer_(tree.Observer()) {
-        if (observer_) observer_->BeforeReset();
+        if (observer_)
+            observer_->BeforeReset();
         tree_.SetObserver(nullptr);
     }
     ~ResetScope() {
         tree_.SetObserver(observer_);
-        if (observer_) observer_->AfterReset();
+        if (observer_)
+            observer_->AfterReset();
     }
     ResetScope(const ResetScope&) = delete;
     ResetScope& operator=(const ResetScope&) = delete;
 
-private:
+  private:
     PresentationTree& tree_;
     TreeObserver* observer_;
 };
 
-}  // namespace
+} // namespace
 
 void SaveTreeRecords(const PresentationTree& tree, ArchiveWriter& ar) {
-    if (tree.Empty()) throw ArchiveError("there is no presentation tree to save");
+    if (tree.Empty())
+        throw ArchiveError("there is no presentation tree to save");
     size_t count = tree.NodeCount();
-    if (count > INT32_MAX) throw ArchiveError("the presentation tree has too many nodes");
+    if (count > INT32_MAX)
+        throw ArchiveError("the presentation tree has too many nodes");
     ar.Reserve(ar.Bytes().size() + count * (kMinRecordBytes + 16) + 64);
     ar.WriteU32(static_cast<uint32_t>(count));
 
@@ -166,7 +174,8 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
     tree.Clear();
 
     uint32_t count = ar.ReadU32();
-    if (count == 0) throw ArchiveError("the document holds no presentation tree");
+    if (count == 0)
+        throw ArchiveError("the document holds no presentation tree");
     if (count > ar.Remaining() / kMinRecordBytes)
         throw ArchiveError("the node count exceeds what the document stream holds");
     const std::vector<uint32_t> children = CountChildren(ar, count);
@@ -235,13 +244,15 @@ void TreeHolder::OnDocumentUpdate(int hint, const HintObject& object) {
         holds_ = true;
         break;
     case HintLoadTree:
-        if (!object.in) return;
+        if (!object.in)
+            return;
         holds_ = false;
         LoadTreeRecords(tree_, *object.in, object.fileVersion);
         holds_ = true;
         break;
     case HintSaveTree:
-        if (object.out) SaveTreeRecords(tree_, *object.out);
+        if (object.out)
+            SaveTreeRecords(tree_, *object.out);
         break;
     case HintRebase: {
         static const std::string kEmpty;
@@ -254,4 +265,4 @@ void TreeHolder::OnDocumentUpdate(int hint, const HintObject& object) {
     }
 }
 
-}  // namespace kelvane
+} // namespace kelvane

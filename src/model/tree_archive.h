@@ -19,7 +19,7 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
 // A DocumentListener that keeps a PresentationTree: what the command-line tool and the
 // tests use, and what the editor's view delegates to.
 class TreeHolder : public DocumentListener {
-public:
+  public:
     explicit TreeHolder(PresentationTree& tree) : tree_(tree) {}
     void OnDocumentUpdate(int hint, const HintObject& object) override;
     // The tree holds a presentation (built or loaded) rather than nothing.
@@ -27,9 +27,9 @@ public:
     void SetHoldsPresentation(bool h) { holds_ = h; }
     PresentationTree& Tree() { return tree_; }
 
-private:
+  private:
     PresentationTree& tree_;
     bool holds_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

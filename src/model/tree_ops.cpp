@@ -9,7 +9,8 @@ namespace kelvane {
 
 NodeId BuildInitialTree(PresentationTree& tree) {
     NodeId script = tree.InsertRoot({NodeKind::Script, 0, "Script"});
-    if (script == kNoNode) return kNoNode;
+    if (script == kNoNode)
+        return kNoNode;
     NodeId header = tree.AppendChild(script, {NodeKind::Header, 0, "Header"});
     tree.AppendChild(script, {NodeKind::Body, 0, "Body"});
     NodeId rootLayout = tree.AppendChild(header, {NodeKind::RootLayout, 0, "Root Layout"});
@@ -17,8 +18,12 @@ NodeId BuildInitialTree(PresentationTree& tree) {
     return rootLayout;
 }
 
-uint32_t GetDuration(const PresentationTree& tree, NodeId node) { return tree.Data(node); }
-void SetDuration(PresentationTree& tree, NodeId node, uint32_t ms) { tree.SetData(node, ms); }
+uint32_t GetDuration(const PresentationTree& tree, NodeId node) {
+    return tree.Data(node);
+}
+void SetDuration(PresentationTree& tree, NodeId node, uint32_t ms) {
+    tree.SetData(node, ms);
+}
 uint32_t GetClipBegin(const PresentationTree& tree, NodeId node) {
     return ClipBeginMs(tree.Data(node));
 }
@@ -33,7 +38,8 @@ void SetClipEnd(PresentationTree& tree, NodeId node, uint32_t ms) {
 }
 
 NodeId GetHeaderNode(const PresentationTree& tree) {
-    if (tree.Empty()) return kNoNode;
+    if (tree.Empty())
+        return kNoNode;
     return tree.FirstChild(tree.Root());
 }
 
@@ -44,68 +50,79 @@ NodeId GetBodyNode(const PresentationTree& tree) {
 
 bool IsInsideAnchor(const PresentationTree& tree, NodeId node) {
     for (NodeId n = node; n != kNoNode; n = tree.Parent(n))
-        if (tree.Kind(n) == NodeKind::Anchor) return true;
+        if (tree.Kind(n) == NodeKind::Anchor)
+            return true;
     return false;
 }
 
 bool ContainsAnchor(const PresentationTree& tree, NodeId node) {
     bool found = false;
     tree.ForEachInSubtree(node, [&](NodeId n, uint32_t) {
-        if (tree.Kind(n) == NodeKind::Anchor) found = true;
+        if (tree.Kind(n) == NodeKind::Anchor)
+            found = true;
     });
     return found;
 }
 
 bool IsInSubtree(const PresentationTree& tree, NodeId node, NodeId ancestor) {
     for (NodeId n = node; n != kNoNode; n = tree.Parent(n))
-        if (n == ancestor) return true;
+        if (n == ancestor)
+            return true;
     return false;
 }
 
 void WalkTree(const PresentationTree& tree, NodeId start,
               const std::function<void(NodeId, int32_t)>& visit) {
-    if (start == kNoNode || !tree.IsValid(start)) return;
+    if (start == kNoNode || !tree.IsValid(start))
+        return;
     // The run of siblings starting at `start`, then each subtree in pre-order.
     for (NodeId s = start; s != kNoNode; s = tree.NextSibling(s)) {
-        tree.ForEachInSubtree(s, [&](NodeId n, uint32_t depth) {
-            visit(n, static_cast<int32_t>(depth));
-        });
+        tree.ForEachInSubtree(
+            s, [&](NodeId n, uint32_t depth) { visit(n, static_cast<int32_t>(depth)); });
     }
 }
 
 void ExpandFrom(PresentationTree& tree, NodeId start) {
     std::vector<NodeId> nodes;
     WalkTree(tree, start, [&](NodeId n, int32_t) { nodes.push_back(n); });
-    for (NodeId n : nodes) tree.SetExpanded(n, true);
+    for (NodeId n : nodes)
+        tree.SetExpanded(n, true);
 }
 
 void RebaseLocations(PresentationTree& tree, std::string_view oldBase, std::string_view newBase) {
     NodeId body = GetBodyNode(tree);
-    if (body == kNoNode) return;
+    if (body == kNoNode)
+        return;
     std::vector<NodeId> clips;
     WalkTree(tree, body, [&](NodeId n, int32_t) {
-        if (IsClip(tree.Kind(n))) clips.push_back(n);
+        if (IsClip(tree.Kind(n)))
+            clips.push_back(n);
     });
     for (NodeId n : clips) {
         const std::string& label = tree.Label(n);
         std::string location = GetNodeLocation(label);
-        if (location.empty()) continue;
+        if (location.empty())
+            continue;
         std::string region = GetNodeRegion(label);
-        if (!IsAbsoluteLocation(location)) location = std::string(oldBase) + location;
+        if (!IsAbsoluteLocation(location))
+            location = std::string(oldBase) + location;
         location = StripLocalBase(location, newBase);
         std::string relabelled = MakeClipLabel(region, location);
-        if (relabelled != label) tree.SetLabel(n, std::move(relabelled));
+        if (relabelled != label)
+            tree.SetLabel(n, std::move(relabelled));
     }
 }
 
 size_t RenameRegionReferences(PresentationTree& tree, std::string_view oldName,
                               std::string_view newName) {
     NodeId body = GetBodyNode(tree);
-    if (body == kNoNode || oldName.empty()) return 0;
+    if (body == kNoNode || oldName.empty())
+        return 0;
     std::vector<NodeId> hits;
     WalkTree(tree, body, [&](NodeId n, int32_t) {
         // Only clips carry a region part; an anchor's URL may hold " - " too and is left alone.
-        if (IsClip(tree.Kind(n)) && GetNodeRegion(tree.Label(n)) == oldName) hits.push_back(n);
+        if (IsClip(tree.Kind(n)) && GetNodeRegion(tree.Label(n)) == oldName)
+            hits.push_back(n);
     });
     for (NodeId n : hits) {
         std::string label = std::string(newName);
@@ -117,7 +134,8 @@ size_t RenameRegionReferences(PresentationTree& tree, std::string_view oldName,
 }
 
 bool AcceptsBodyInsert(const PresentationTree& tree, NodeId target) {
-    if (target == kNoNode || !tree.IsValid(target)) return false;
+    if (target == kNoNode || !tree.IsValid(target))
+        return false;
     NodeKind k = tree.Kind(target);
     return k == NodeKind::Body || IsContainer(k) || IsClip(k);
 }
@@ -127,11 +145,15 @@ bool CanInsertMedia(const PresentationTree& tree, NodeId target, size_t regionCo
 }
 
 NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node, bool fileDrop) {
-    if (target == kNoNode || !tree.IsValid(target)) return kNoNode;
+    if (target == kNoNode || !tree.IsValid(target))
+        return kNoNode;
     NodeKind k = tree.Kind(target);
-    if (k == NodeKind::Body || IsContainer(k)) return tree.AppendChild(target, std::move(node));
-    if (IsClip(k)) return tree.InsertAfter(target, std::move(node));
-    if (fileDrop && IsLayoutNode(k)) return tree.AppendChild(target, std::move(node));
+    if (k == NodeKind::Body || IsContainer(k))
+        return tree.AppendChild(target, std::move(node));
+    if (IsClip(k))
+        return tree.InsertAfter(target, std::move(node));
+    if (fileDrop && IsLayoutNode(k))
+        return tree.AppendChild(target, std::move(node));
     return kNoNode;
 }
 
@@ -206,4 +228,4 @@ NodeId CopyDraggedNode(PresentationTree& tree, NodeId dragged, NodeId target, bo
     return added;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -86,4 +86,4 @@ void CopyChildren(PresentationTree& tree, NodeId from, NodeId to);
 // Returns kNoNode (nothing inserted) for any other target. Does not check CanDropOn.
 NodeId CopyDraggedNode(PresentationTree& tree, NodeId dragged, NodeId target, bool releasedOnNode);
 
-}  // namespace kelvane
+} // namespace kelvane

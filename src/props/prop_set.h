@@ -56,7 +56,7 @@ uint32_t CurrentPropSetOsVersion();
 // the gap with zero bytes. Writes stop at the write limit (4 GiB - 1 unless set), since
 // property set offsets are 32-bit.
 class PropStream {
-public:
+  public:
     PropStream() = default;
     explicit PropStream(std::string bytes) : data_(std::move(bytes)) {}
 
@@ -77,7 +77,7 @@ public:
     const std::string& Bytes() const { return data_; }
     std::string TakeBytes() { return std::move(data_); }
 
-private:
+  private:
     std::string data_;
     uint64_t pos_ = 0;
     uint64_t limit_ = 0xFFFFFFFFu;
@@ -87,7 +87,7 @@ private:
 // against it, so that tables pointing many times at the same bytes cannot make a small
 // stream expand without end. A well-formed stream never uses more than its own size.
 class PropReadBudget {
-public:
+  public:
     explicit PropReadBudget(uint64_t bytes) : left_(bytes) {}
     // Room for a read over the whole of this stream, with headroom for values shared by
     // several table entries.
@@ -102,21 +102,21 @@ public:
     }
     bool Exhausted() const { return exhausted_; }
 
-private:
+  private:
     uint64_t left_;
     bool exhausted_ = false;
 };
 
 // Common root of the property set classes.
 class CPropObject {
-public:
+  public:
     virtual ~CPropObject() = default;
 };
 
 // One property: its ID, type code and the value bytes as stored after the type code
 // (without padding).
 class CPropItem : public CPropObject {
-public:
+  public:
     CPropItem() = default;
     // The value is set as by SetValue; when that fails the property stays empty (type 0,
     // no value).
@@ -146,7 +146,7 @@ public:
     uint32_t Type() const { return type_; }
     const std::optional<std::string>& Bytes() const { return value_; }
 
-private:
+  private:
     uint32_t id_ = 0;
     uint32_t type_ = kVtEmpty;
     std::optional<std::string> value_;
@@ -155,7 +155,7 @@ private:
 // One section: its format ID, its properties in table order, and the dictionary's section
 // name and name map (lower-case names to IDs).
 class CPropSection : public CPropObject {
-public:
+  public:
     CPropSection() = default;
     explicit CPropSection(const FmtId& formatId) : formatId_(formatId) {}
 
@@ -189,7 +189,7 @@ public:
     // The name map in the order the names were added (which is the order they are written).
     const std::vector<std::pair<std::string, uint32_t>>& Names() const { return names_; }
 
-private:
+  private:
     bool WriteDictionary(PropStream& s) const;
     bool ReadDictionary(PropStream& s, PropReadBudget& budget);
 
@@ -204,7 +204,7 @@ private:
 
 // A whole property set stream: header fields and sections.
 class CPropSet : public CPropObject {
-public:
+  public:
     CPropSet();
     CPropSet(const CPropSet&) = delete;
     CPropSet& operator=(const CPropSet&) = delete;
@@ -231,7 +231,7 @@ public:
     uint32_t SectionCount() const { return sectionCount_; }
     const std::vector<std::unique_ptr<CPropSection>>& Sections() const { return sections_; }
 
-private:
+  private:
     uint16_t byteOrder_ = 0xFFFE;
     uint16_t formatVersion_ = 0;
     uint32_t osVersion_ = 0;
@@ -240,4 +240,4 @@ private:
     std::vector<std::unique_ptr<CPropSection>> sections_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -6,7 +6,7 @@ namespace kelvane {
 
 // The root storage of a compound file as its users see it: named streams of bytes.
 class Storage {
-public:
+  public:
     virtual ~Storage() = default;
     // Creates or replaces the stream.
     virtual bool WriteStream(const std::string& name, std::string bytes) = 0;
@@ -15,4 +15,4 @@ public:
     virtual bool Commit() { return true; }
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -10,7 +10,8 @@ namespace {
 
 std::string LittleEndian(uint64_t v, int bytes) {
     std::string out;
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     return out;
 }
 
@@ -25,21 +26,26 @@ uint64_t LoadLittleEndian(std::string_view b, size_t bytes) {
 // plus sign are skipped), 0 when it does not begin with one. Saturates instead of wrapping.
 uint64_t LeadingNumber(std::string_view s) {
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-    if (i < s.size() && s[i] == '+') ++i;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r')))
+        ++i;
+    if (i < s.size() && s[i] == '+')
+        ++i;
     uint64_t v = 0;
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
         const uint64_t d = static_cast<uint64_t>(s[i] - '0');
-        if (v > (kMax - d) / 10) return kMax;
+        if (v > (kMax - d) / 10)
+            return kMax;
         v = v * 10 + d;
     }
     return v;
 }
 
-std::string Decimal(uint64_t v) { return std::to_string(v); }
+std::string Decimal(uint64_t v) {
+    return std::to_string(v);
+}
 
-}  // namespace
+} // namespace
 
 SummaryInfo::SummaryInfo() {
     SetClassId(kFmtIdSummaryInformation);
@@ -52,13 +58,15 @@ SummaryInfo::SummaryInfo() {
     // Last saved comes before created, as the table of a new document has them.
     for (uint32_t id : {kPidEditTime, kPidLastPrinted, kPidLastSaveTime, kPidCreateTime})
         SetFileTime(id, 0);
-    for (uint32_t id : {kPidPageCount, kPidWordCount, kPidCharCount}) SetCount(id, 0);
+    for (uint32_t id : {kPidPageCount, kPidWordCount, kPidCharCount})
+        SetCount(id, 0);
     SetText(kPidAppName, "");
     SetCount(kPidSecurity, 0);
 }
 
 CPropSection* SummaryInfo::BoundSection() {
-    if (!section_) section_ = GetSection(kFmtIdSummaryInformation);
+    if (!section_)
+        section_ = GetSection(kFmtIdSummaryInformation);
     return section_;
 }
 
@@ -76,25 +84,32 @@ void SummaryInfo::RemoveAllSections() {
 // --- value access -------------------------------------------------------------
 
 std::string SummaryInfo::GetText(uint32_t id) const {
-    if (!section_) return {};
+    if (!section_)
+        return {};
     auto v = section_->GetProperty(id);
-    if (!v) return {};
+    if (!v)
+        return {};
     return std::string(v->substr(0, v->find('\0')));
 }
 
 std::string SummaryInfo::GetCountText(uint32_t id) const {
-    if (!section_) return {};
+    if (!section_)
+        return {};
     auto v = section_->GetProperty(id);
-    if (!v || v->size() < 4) return {};
+    if (!v || v->size() < 4)
+        return {};
     return Decimal(LoadLittleEndian(*v, 4));
 }
 
 std::string SummaryInfo::GetDateText(uint32_t id) const {
-    if (!section_) return {};
+    if (!section_)
+        return {};
     auto v = section_->GetProperty(id);
-    if (!v || v->size() < 8) return {};
+    if (!v || v->size() < 8)
+        return {};
     const uint64_t ft = LoadLittleEndian(*v, 8);
-    if (ft == 0) return {};
+    if (ft == 0)
+        return {};
     return clock::LocalDateTimeText(clock::FileTimeToUnix(ft));
 }
 
@@ -112,33 +127,64 @@ void SummaryInfo::SetFileTime(uint32_t id, uint64_t ft) {
 
 // --- fields -----------------------------------------------------------------
 
-void SummaryInfo::SetTitle(const std::string& s) { SetText(kPidTitle, s); }
-std::string SummaryInfo::GetTitle() const { return GetText(kPidTitle); }
-void SummaryInfo::SetSubject(const std::string& s) { SetText(kPidSubject, s); }
-std::string SummaryInfo::GetSubject() const { return GetText(kPidSubject); }
-void SummaryInfo::SetAuthor(const std::string& s) { SetText(kPidAuthor, s); }
-std::string SummaryInfo::GetAuthor() const { return GetText(kPidAuthor); }
-void SummaryInfo::SetKeywords(const std::string& s) { SetText(kPidKeywords, s); }
-std::string SummaryInfo::GetKeywords() const { return GetText(kPidKeywords); }
-void SummaryInfo::SetComments(const std::string& s) { SetText(kPidComments, s); }
-std::string SummaryInfo::GetComments() const { return GetText(kPidComments); }
-void SummaryInfo::SetTemplate(const std::string& s) { SetText(kPidTemplate, s); }
-std::string SummaryInfo::GetTemplate() const { return GetText(kPidTemplate); }
-void SummaryInfo::SetLastAuthor(const std::string& s) { SetText(kPidLastAuthor, s); }
-std::string SummaryInfo::GetLastAuthor() const { return GetText(kPidLastAuthor); }
+void SummaryInfo::SetTitle(const std::string& s) {
+    SetText(kPidTitle, s);
+}
+std::string SummaryInfo::GetTitle() const {
+    return GetText(kPidTitle);
+}
+void SummaryInfo::SetSubject(const std::string& s) {
+    SetText(kPidSubject, s);
+}
+std::string SummaryInfo::GetSubject() const {
+    return GetText(kPidSubject);
+}
+void SummaryInfo::SetAuthor(const std::string& s) {
+    SetText(kPidAuthor, s);
+}
+std::string SummaryInfo::GetAuthor() const {
+    return GetText(kPidAuthor);
+}
+void SummaryInfo::SetKeywords(const std::string& s) {
+    SetText(kPidKeywords, s);
+}
+std::string SummaryInfo::GetKeywords() const {
+    return GetText(kPidKeywords);
+}
+void SummaryInfo::SetComments(const std::string& s) {
+    SetText(kPidComments, s);
+}
+std::string SummaryInfo::GetComments() const {
+    return GetText(kPidComments);
+}
+void SummaryInfo::SetTemplate(const std::string& s) {
+    SetText(kPidTemplate, s);
+}
+std::string SummaryInfo::GetTemplate() const {
+    return GetText(kPidTemplate);
+}
+void SummaryInfo::SetLastAuthor(const std::string& s) {
+    SetText(kPidLastAuthor, s);
+}
+std::string SummaryInfo::GetLastAuthor() const {
+    return GetText(kPidLastAuthor);
+}
 
 void SummaryInfo::IncrementRevision() {
     const uint64_t rev = LeadingNumber(GetText(kPidRevNumber));
     const uint64_t next = rev == std::numeric_limits<uint64_t>::max() ? rev : rev + 1;
     SetText(kPidRevNumber, Decimal(next));
 }
-std::string SummaryInfo::GetRevision() const { return GetText(kPidRevNumber); }
+std::string SummaryInfo::GetRevision() const {
+    return GetText(kPidRevNumber);
+}
 
 uint64_t SummaryInfo::TotalEditTime() const {
     uint64_t total = 0;
     if (section_) {
         auto v = section_->GetProperty(kPidEditTime);
-        if (v && v->size() >= 8) total = LoadLittleEndian(*v, 8);
+        if (v && v->size() >= 8)
+            total = LoadLittleEndian(*v, 8);
     }
     // A clock set back since the timer started adds nothing rather than wrapping around.
     const uint64_t now = clock::NowFileTime();
@@ -146,46 +192,85 @@ uint64_t SummaryInfo::TotalEditTime() const {
     return total + elapsed;
 }
 
-void SummaryInfo::AddEditTime() { SetFileTime(kPidEditTime, TotalEditTime()); }
+void SummaryInfo::AddEditTime() {
+    SetFileTime(kPidEditTime, TotalEditTime());
+}
 
 std::string SummaryInfo::GetEditTimeText() const {
     return Decimal(TotalEditTime() / 600000000ULL) + " min";
 }
 
-std::string SummaryInfo::GetLastPrintedText() const { return GetDateText(kPidLastPrinted); }
-void SummaryInfo::SetCreateTime() { SetFileTime(kPidCreateTime, clock::NowFileTime()); }
-std::string SummaryInfo::GetCreateTimeText() const { return GetDateText(kPidCreateTime); }
-void SummaryInfo::SetLastSaveTime() { SetFileTime(kPidLastSaveTime, clock::NowFileTime()); }
-std::string SummaryInfo::GetLastSaveTimeText() const { return GetDateText(kPidLastSaveTime); }
-void SummaryInfo::SetPageCount(uint32_t n) { SetCount(kPidPageCount, n); }
-std::string SummaryInfo::GetPageCountText() const { return GetCountText(kPidPageCount); }
-void SummaryInfo::SetWordCount(uint32_t n) { SetCount(kPidWordCount, n); }
-std::string SummaryInfo::GetWordCountText() const { return GetCountText(kPidWordCount); }
-void SummaryInfo::SetCharCount(uint32_t n) { SetCount(kPidCharCount, n); }
-std::string SummaryInfo::GetCharCountText() const { return GetCountText(kPidCharCount); }
-void SummaryInfo::SetAppName(const std::string& s) { SetText(kPidAppName, s); }
-std::string SummaryInfo::GetAppName() const { return GetText(kPidAppName); }
-void SummaryInfo::SetSecurity(uint32_t n) { SetCount(kPidSecurity, n); }
-std::string SummaryInfo::GetSecurityText() const { return GetCountText(kPidSecurity); }
+std::string SummaryInfo::GetLastPrintedText() const {
+    return GetDateText(kPidLastPrinted);
+}
+void SummaryInfo::SetCreateTime() {
+    SetFileTime(kPidCreateTime, clock::NowFileTime());
+}
+std::string SummaryInfo::GetCreateTimeText() const {
+    return GetDateText(kPidCreateTime);
+}
+void SummaryInfo::SetLastSaveTime() {
+    SetFileTime(kPidLastSaveTime, clock::NowFileTime());
+}
+std::string SummaryInfo::GetLastSaveTimeText() const {
+    return GetDateText(kPidLastSaveTime);
+}
+void SummaryInfo::SetPageCount(uint32_t n) {
+    SetCount(kPidPageCount, n);
+}
+std::string SummaryInfo::GetPageCountText() const {
+    return GetCountText(kPidPageCount);
+}
+void SummaryInfo::SetWordCount(uint32_t n) {
+    SetCount(kPidWordCount, n);
+}
+std::string SummaryInfo::GetWordCountText() const {
+    return GetCountText(kPidWordCount);
+}
+void SummaryInfo::SetCharCount(uint32_t n) {
+    SetCount(kPidCharCount, n);
+}
+std::string SummaryInfo::GetCharCountText() const {
+    return GetCountText(kPidCharCount);
+}
+void SummaryInfo::SetAppName(const std::string& s) {
+    SetText(kPidAppName, s);
+}
+std::string SummaryInfo::GetAppName() const {
+    return GetText(kPidAppName);
+}
+void SummaryInfo::SetSecurity(uint32_t n) {
+    SetCount(kPidSecurity, n);
+}
+std::string SummaryInfo::GetSecurityText() const {
+    return GetCountText(kPidSecurity);
+}
 
-void SummaryInfo::StartEditTimer() { editStart_ = clock::NowFileTime(); }
+void SummaryInfo::StartEditTimer() {
+    editStart_ = clock::NowFileTime();
+}
 
 // --- storage ----------------------------------------------------------------
 
 bool SummaryInfo::WriteToStorage(Storage* storage) {
-    if (!storage) return false;
+    if (!storage)
+        return false;
     PropStream s;
-    if (!WriteTo(s)) return false;
-    if (!storage->WriteStream(kSummaryStreamName, s.TakeBytes())) return false;
+    if (!WriteTo(s))
+        return false;
+    if (!storage->WriteStream(kSummaryStreamName, s.TakeBytes()))
+        return false;
     return storage->Commit();
 }
 
 bool SummaryInfo::ReadFromStorage(const Storage* storage) {
-    if (!storage) return false;
+    if (!storage)
+        return false;
     std::optional<std::string> bytes = storage->ReadStream(kSummaryStreamName);
-    if (!bytes) return false;
+    if (!bytes)
+        return false;
     PropStream s(std::move(*bytes));
     return ReadFrom(s);
 }
 
-}  // namespace kelvane
+} // namespace kelvane

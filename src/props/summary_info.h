@@ -39,7 +39,7 @@ inline constexpr uint16_t kSummaryCodePage = 65001;
 // Document summary information: a property set with one section under
 // FMTID_SummaryInformation, a getter and setter per field, and editing-time accounting.
 class SummaryInfo : public CPropSet {
-public:
+  public:
     SummaryInfo();
 
     void SetTitle(const std::string& s);
@@ -89,7 +89,7 @@ public:
     CPropSection* Section() { return section_; }
     const CPropSection* Section() const { return section_; }
 
-private:
+  private:
     CPropSection* BoundSection();
     std::string GetText(uint32_t id) const;
     std::string GetCountText(uint32_t id) const;
@@ -103,4 +103,4 @@ private:
     uint64_t editStart_ = 0;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

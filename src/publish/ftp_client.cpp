@@ -16,18 +16,21 @@ bool HoldsLineBreakOrNul(std::string_view s) {
 }
 
 std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.pop_back();
     return s;
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
+    if (s.size() < prefix.size())
+        return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         char a = s[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-        if (a != prefix[i]) return false;
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a + 32);
+        if (a != prefix[i])
+            return false;
     }
     return true;
 }
@@ -56,11 +59,12 @@ int ProgressCallback(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off
 size_t ReplyCallback(char* data, size_t size, size_t n, void* userdata) {
     auto* last = static_cast<std::string*>(userdata);
     size_t len = size * n;
-    if (len >= 4 && data[0] >= '1' && data[0] <= '5') last->assign(data, len);
+    if (len >= 4 && data[0] >= '1' && data[0] <= '5')
+        last->assign(data, len);
     return len;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& error) {
     FtpServerAddress a;
@@ -71,9 +75,11 @@ bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& 
     } else if (StartsWithNoCase(s, "ftp://")) {
         s.remove_prefix(6);
     }
-    while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    while (!s.empty() && s.back() == '/')
+        s.remove_suffix(1);
     if (s.find('/') != std::string_view::npos) {
-        error = "The server \"" + std::string(field) + "\" must be a host name, optionally with a port.";
+        error = "The server \"" + std::string(field) +
+                "\" must be a host name, optionally with a port.";
         return false;
     }
     std::string_view host = s;
@@ -105,7 +111,8 @@ bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& 
     if (!s.empty()) {
         std::string_view digits = s.substr(1);
         long port = 0;
-        if (digits.empty() || digits.size() > 5) port = -1;
+        if (digits.empty() || digits.size() > 5)
+            port = -1;
         for (char c : digits) {
             if (c < '0' || c > '9') {
                 port = -1;
@@ -130,7 +137,8 @@ bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& 
 
 std::string FtpErrorMessage(const FtpResult& result) {
     std::string text = TrimRight(result.errorText);
-    if (text.empty()) text = "Unknown File Transfer Protocol error";
+    if (text.empty())
+        text = "Unknown File Transfer Protocol error";
     return "FTP Error:\n" + text;
 }
 
@@ -145,8 +153,8 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
                   {req.password, "password"}};
     for (const Field& f : fields) {
         if (HoldsLineBreakOrNul(f.value)) {
-            r.errorText = std::string("The ") + f.name +
-                          " must not contain a line break or a NUL character.";
+            r.errorText =
+                std::string("The ") + f.name + " must not contain a line break or a NUL character.";
             return r;
         }
     }
@@ -155,7 +163,8 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
         return r;
     }
     FtpServerAddress addr;
-    if (!ParseFtpServer(req.server, addr, r.errorText)) return r;
+    if (!ParseFtpServer(req.server, addr, r.errorText))
+        return r;
 
     std::unique_ptr<FILE, FileCloser> file(std::fopen(req.localFile.c_str(), "rb"));
     if (!file) {
@@ -196,8 +205,9 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
     curl_easy_setopt(c, CURLOPT_PASSWORD, req.password.c_str());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READDATA, file.get());
-    if (size >= 0) curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);  // binary
+    if (size >= 0)
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L); // binary
     if (!addr.tls) {
         // Plain FTP uploads in active mode, as the publishing command always has. The TLS
         // data connection of an active-mode transfer does not work with the libcurl of this
@@ -213,7 +223,8 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
     // A stalled transfer counts as failed after the same time without progress.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, req.connectTimeoutSeconds);
-    if (quote) curl_easy_setopt(c, CURLOPT_QUOTE, quote.get());
+    if (quote)
+        curl_easy_setopt(c, CURLOPT_QUOTE, quote.get());
     std::string lastReply;
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &ReplyCallback);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &lastReply);
@@ -242,7 +253,8 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
     // libcurl 7.88 may leave a harmless address-lookup note in the error buffer before the
     // real failure; the result code's own text is used then.
     std::string text = errbuf;
-    if (text.empty() || text.find("inet_ntop()") != std::string::npos) text = curl_easy_strerror(rc);
+    if (text.empty() || text.find("inet_ntop()") != std::string::npos)
+        text = curl_easy_strerror(rc);
     text = TrimRight(text);
     // The server's own words make the failure clear: "550 No such file or directory."
     lastReply = TrimRight(lastReply);
@@ -253,4 +265,4 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
     return r;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -18,12 +18,12 @@ struct FtpServerAddress {
 bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& error);
 
 struct FtpUploadRequest {
-    std::string server;      // the field as typed
-    std::string directory;   // changed to exactly as typed when not empty
+    std::string server;    // the field as typed
+    std::string directory; // changed to exactly as typed when not empty
     std::string user;
-    std::string password;    // used for this upload only; never logged or stored
-    std::string localFile;   // the file to upload
-    std::string remoteName;  // the name it gets in the server's current directory
+    std::string password;   // used for this upload only; never logged or stored
+    std::string localFile;  // the file to upload
+    std::string remoteName; // the name it gets in the server's current directory
     long connectTimeoutSeconds = 30;
 };
 
@@ -46,4 +46,4 @@ std::string FtpErrorMessage(const FtpResult& result);
 // `cancel` may be set from another thread to abandon the transfer.
 FtpResult UploadFile(const FtpUploadRequest& request, const std::atomic<bool>* cancel = nullptr);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -6,7 +6,8 @@
 namespace kelvane {
 
 std::string ProposedScriptName(std::string_view documentTitle) {
-    if (documentTitle.empty()) return "script";
+    if (documentTitle.empty())
+        return "script";
     size_t dot = documentTitle.rfind('.');
     return std::string(dot == std::string_view::npos ? documentTitle
                                                      : documentTitle.substr(0, dot));
@@ -32,10 +33,12 @@ LocalPublishResult PublishLocally(const PresentationTree& tree, const ScriptInpu
     GeneratedScript g = GenerateScript(tree, inputs, scriptPath, false);
     r.errors = g.errors;
     r.warnings = g.warnings;
-    if (!WriteScriptFile(scriptPath, g.text, r.error)) return r;
-    if (genRam && !WriteLocalMetafile(inputs.documentPath, r.error, &r.metafilePath)) return r;
+    if (!WriteScriptFile(scriptPath, g.text, r.error))
+        return r;
+    if (genRam && !WriteLocalMetafile(inputs.documentPath, r.error, &r.metafilePath))
+        return r;
     r.ok = true;
     return r;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

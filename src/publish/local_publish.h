@@ -29,9 +29,9 @@ bool WriteScriptFile(const std::string& path, std::string_view text, std::string
 // What Publish Locally did.
 struct LocalPublishResult {
     bool ok = false;
-    std::string error;         // the failure message, naming the file
-    std::string metafilePath;  // the metafile written, empty when none
-    int errors = 0;            // the writer's counts
+    std::string error;        // the failure message, naming the file
+    std::string metafilePath; // the metafile written, empty when none
+    int errors = 0;           // the writer's counts
     int warnings = 0;
 };
 
@@ -42,4 +42,4 @@ struct LocalPublishResult {
 LocalPublishResult PublishLocally(const PresentationTree& tree, const ScriptInputs& inputs,
                                   const std::string& scriptPath, bool genRam);
 
-}  // namespace kelvane
+} // namespace kelvane

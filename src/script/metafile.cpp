@@ -39,20 +39,24 @@ std::string_view WithoutExtension(std::string_view path) {
 }
 
 std::string LocalMetafilePath(std::string_view docPath) {
-    if (docPath.empty()) return {};
+    if (docPath.empty())
+        return {};
     return std::string(WithoutExtension(docPath)) + ".ram";
 }
 
 std::string LocalMetafileAddress(std::string_view docPath) {
-    if (docPath.empty()) return {};
+    if (docPath.empty())
+        return {};
     return std::string(WithoutExtension(docPath)) + ".smi";
 }
 
 std::string NormalizeRemoteDir(std::string_view dir) {
     std::string d;
-    if (dir.empty() || dir.front() != '/') d = "/";
+    if (dir.empty() || dir.front() != '/')
+        d = "/";
     d += dir;
-    if (d.back() != '/') d += '/';
+    if (d.back() != '/')
+        d += '/';
     return d;
 }
 
@@ -60,16 +64,18 @@ namespace {
 std::string_view BaseName(std::string_view docPath) {
     return WithoutExtension(FileNameOf(docPath));
 }
-}  // namespace
+} // namespace
 
 std::string RemoteMetafileName(std::string_view docPath) {
-    if (docPath.empty()) return {};
+    if (docPath.empty())
+        return {};
     return std::string(BaseName(docPath)) + ".ram";
 }
 
 std::string RemoteMetafileAddress(std::string_view server, std::string_view dir,
                                   std::string_view docPath) {
-    if (docPath.empty()) return {};
+    if (docPath.empty())
+        return {};
     std::string_view b = BaseName(docPath);
     std::string s(server);
     s += NormalizeRemoteDir(dir);
@@ -82,18 +88,20 @@ std::string RemoteMetafileAddress(std::string_view server, std::string_view dir,
 
 bool WriteMetafile(const std::string& file, std::string_view docPath, std::string_view address,
                    bool remote, std::string& error) {
-    return WriteTextFile(file, FormatMetafile(clock::NowText(), docPath, address, remote),
-                         error);
+    return WriteTextFile(file, FormatMetafile(clock::NowText(), docPath, address, remote), error);
 }
 
-bool WriteLocalMetafile(const std::string& docPath, std::string& error,
-                        std::string* writtenPath) {
+bool WriteLocalMetafile(const std::string& docPath, std::string& error, std::string* writtenPath) {
     error.clear();
-    if (writtenPath) writtenPath->clear();
-    if (docPath.empty()) return true;
+    if (writtenPath)
+        writtenPath->clear();
+    if (docPath.empty())
+        return true;
     const std::string file = LocalMetafilePath(docPath);
-    if (!WriteMetafile(file, docPath, LocalMetafileAddress(docPath), false, error)) return false;
-    if (writtenPath) *writtenPath = file;
+    if (!WriteMetafile(file, docPath, LocalMetafileAddress(docPath), false, error))
+        return false;
+    if (writtenPath)
+        *writtenPath = file;
     return true;
 }
 
@@ -101,8 +109,10 @@ bool WriteRemoteMetafile(const std::string& docPath, const std::string& server,
                          const std::string& dir, const std::string& folder, std::string& error,
                          std::string* writtenPath) {
     error.clear();
-    if (writtenPath) writtenPath->clear();
-    if (docPath.empty()) return true;
+    if (writtenPath)
+        writtenPath->clear();
+    if (docPath.empty())
+        return true;
     std::string file = RemoteMetafileName(docPath);
     if (!folder.empty()) {
         const char last = folder.back();
@@ -110,16 +120,15 @@ bool WriteRemoteMetafile(const std::string& docPath, const std::string& server,
     }
     if (!WriteMetafile(file, docPath, RemoteMetafileAddress(server, dir, docPath), true, error))
         return false;
-    if (writtenPath) *writtenPath = file;
+    if (writtenPath)
+        *writtenPath = file;
     return true;
 }
 
 bool WriteRemoteMetafile(const SettingsStore& store, const std::string& docPath,
-                         const std::string& folder, std::string& error,
-                         std::string* writtenPath) {
+                         const std::string& folder, std::string& error, std::string* writtenPath) {
     return WriteRemoteMetafile(docPath, store.GetProfileString("FTP", "Server"),
-                               store.GetProfileString("FTP", "Dir"), folder, error,
-                               writtenPath);
+                               store.GetProfileString("FTP", "Dir"), folder, error, writtenPath);
 }
 
-}  // namespace kelvane
+} // namespace kelvane

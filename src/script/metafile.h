@@ -55,4 +55,4 @@ bool WriteRemoteMetafile(const SettingsStore& store, const std::string& docPath,
                          const std::string& folder, std::string& error,
                          std::string* writtenPath = nullptr);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -21,4 +21,4 @@ ScriptInputs ScriptInputs::FromDocument(const CKelvaneDoc& doc, int32_t indent, 
     return in;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

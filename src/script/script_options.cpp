@@ -26,4 +26,4 @@ void ScriptOptions::Save(SettingsStore& store) const {
     store.WriteProfileInt(kSection, "GenRAM", GenRAM);
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -3,7 +3,7 @@
 
 namespace kelvane {
 
-class SettingsStore;  // script/settings_store_iface.h
+class SettingsStore; // script/settings_store_iface.h
 
 // The user's script output settings (section "Script" of the settings store).
 struct ScriptOptions {
@@ -19,4 +19,4 @@ struct ScriptOptions {
     void Save(SettingsStore& store) const;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -20,7 +20,7 @@ namespace kelvane {
 namespace {
 
 constexpr std::string_view kSpaces =
-    "                                                                        ";  // 72 blanks
+    "                                                                        "; // 72 blanks
 static_assert(kSpaces.size() == SmilWriter::kMaxIndent);
 
 constexpr std::string_view kErrorNoReference = "Error: Hyperlink without reference";
@@ -37,9 +37,11 @@ size_t NextChar(std::string_view s, size_t i) {
                  : (c >> 4) == 0xE  ? 3
                  : (c >> 3) == 0x1E ? 4
                                     : 1;
-    if (len == 1 || i + len > s.size()) return i + 1;
+    if (len == 1 || i + len > s.size())
+        return i + 1;
     for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return i + 1;
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return i + 1;
     return i + len;
 }
 
@@ -51,7 +53,8 @@ size_t CharOffset(std::string_view s, size_t k, size_t* counted = nullptr) {
         i = NextChar(s, i);
         ++n;
     }
-    if (counted) *counted = n;
+    if (counted)
+        *counted = n;
     return i;
 }
 
@@ -196,7 +199,8 @@ bool IsUrlSchemeAt(std::string_view location, size_t colon) {
     if (colon < 2)
         return false;
     auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!alpha(location[0])) return false;
+    if (!alpha(location[0]))
+        return false;
     for (size_t i = 1; i < colon; ++i) {
         char c = location[i];
         if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
@@ -221,7 +225,9 @@ bool NeedsFileUrl(std::string_view location, bool remote) {
     return NeedsFileUrl(location, location.find(':'), remote);
 }
 
-bool IsLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The start of a clip's element up to the opening quote of its src attribute, by kind 9 to
 // 15. Each is padded to the same width, so that it is copied as one fixed-size block.
@@ -349,7 +355,9 @@ LabelBits ScanLabel(std::string_view label) {
 // ---------------------------------------------------------------------------------------
 // Free helpers
 
-void ToForwardSlashes(std::string& text) { std::replace(text.begin(), text.end(), '\\', '/'); }
+void ToForwardSlashes(std::string& text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+}
 
 std::string FileUrl(std::string_view path) {
     std::string s = (!path.empty() && path.front() == '/') ? "file://" : "file:///";
@@ -373,7 +381,8 @@ std::string ToTextMode(std::string_view text) {
     s.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') continue;
+        if (text[i] != '\n')
+            continue;
         s.append(text.data() + run, i - run);
         s += "\r\n";
         run = i + 1;
@@ -408,7 +417,8 @@ void SmilWriter::AppendComment(std::string& out, std::string_view text, int64_t 
         bool hyphen = text[i] == '-';
         if (hyphen && prevHyphen) {
             out += ' ';
-            if (++kept == kMaxCommentText) break;
+            if (++kept == kMaxCommentText)
+                break;
         }
         size_t next = NextChar(text, i);
         out.append(text.data() + i, next - i);
@@ -418,7 +428,8 @@ void SmilWriter::AppendComment(std::string& out, std::string_view text, int64_t 
     }
     int64_t n = std::max<int64_t>(in_.indent, 0) * std::max<int64_t>(level, 0);
     int64_t fill = kMaxIndent - n - static_cast<int64_t>(kept);
-    if (fill > 0) out.append(kSpaces.substr(0, static_cast<size_t>(fill)));
+    if (fill > 0)
+        out.append(kSpaces.substr(0, static_cast<size_t>(fill)));
     out += " -->\n";
 }
 
@@ -476,8 +487,10 @@ std::string SmilWriter::ComposeBaseAddress(bool remote) const {
 
 std::string SmilWriter::ComposeClipSource(std::string_view location, bool remote) const {
     std::string s;
-    if (NeedsFileUrl(location, remote)) s = FileUrl(location);
-    else s = location;
+    if (NeedsFileUrl(location, remote))
+        s = FileUrl(location);
+    else
+        s = location;
     ToForwardSlashes(s);
     return s;
 }
@@ -617,15 +630,16 @@ class StringCursor {
 // comment (after the error comment for an anchor without reference) and no tags.
 void SmilWriter::WriteBody(std::string& out, bool remote) {
     const NodeId body = GetBodyNode(tree_);
-    if (body == kNoNode || !tree_.HasChildren(body)) return;
+    if (body == kNoNode || !tree_.HasChildren(body))
+        return;
 
     struct Frame {
         NodeId node;
-        uint32_t next;        // index of the next child to write
-        uint32_t count;       // number of children
-        int64_t level;        // the container's own level
-        int64_t childLevel;   // the level its children are written at
-        std::string_view close;  // empty for an anchor without reference
+        uint32_t next;          // index of the next child to write
+        uint32_t count;         // number of children
+        int64_t level;          // the container's own level
+        int64_t childLevel;     // the level its children are written at
+        std::string_view close; // empty for an anchor without reference
     };
     std::vector<Frame> stack;
     stack.reserve(64);
@@ -668,7 +682,9 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
         case NodeKind::Parallel:
             open = "<par>", close = "</par>", warning = kWarnEmptyParallel;
             break;
-        case NodeKind::Anchor: close = "</a>", warning = kWarnEmptyAnchor; break;
+        case NodeKind::Anchor:
+            close = "</a>", warning = kWarnEmptyAnchor;
+            break;
         default:
             if (IsClip(kind))
                 cursor.Written(PutMediaElement(cursor.Room(MediaElementRoom(n)), n, IndentOf(level),
@@ -678,7 +694,8 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
         }
 
         const bool missingReference = kind == NodeKind::Anchor && tree_.Label(n) == kAnchorLabel;
-        if (missingReference) ++errors_;
+        if (missingReference)
+            ++errors_;
         const uint32_t count = tree_.ChildCount(n);
         if (count == 0) {
             ++warnings_;
@@ -731,7 +748,8 @@ void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool
     std::string_view description = in_.comments;
     while (!description.empty() && IsLeadingSpace(description.front()))
         description.remove_prefix(1);
-    if (in_.verbose && !description.empty()) WriteDescription(out, description);
+    if (in_.verbose && !description.empty())
+        WriteDescription(out, description);
 
     AppendIndent(out, 1);
     out += "<head>\n";
@@ -753,7 +771,8 @@ void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool
     const std::pair<std::string_view, const std::string*> metas[] = {
         {"title", &in_.title}, {"subject", &in_.subject}, {"author", &in_.author}};
     for (const auto& [name, value] : metas) {
-        if (value->empty()) continue;
+        if (value->empty())
+            continue;
         AppendIndent(out, 2);
         out += "<meta name=\"";
         out += name;
@@ -762,7 +781,8 @@ void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool
         out += "\"/>\n";
         anyMeta = true;
     }
-    if (anyMeta) out += '\n';
+    if (anyMeta)
+        out += '\n';
 
     AppendIndent(out, 2);
     out += "<layout>\n";
@@ -823,4 +843,4 @@ void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool
     out += "</smil>\n";
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -17,11 +17,11 @@ struct ScriptInputs {
     std::vector<CSmilRegion> regions;
     int32_t indent = 3;
     bool verbose = true;
-    std::string documentPath;   // full path; empty before the first save or load
+    std::string documentPath; // full path; empty before the first save or load
     std::string documentTitle;
     std::string localBase;
     std::string remoteBase;
-    std::string title, subject, author, comments;  // summary texts
+    std::string title, subject, author, comments; // summary texts
     std::string appTitle = "Kelvane";
     // The date and time text of the verbose header; empty: the clock's current text.
     std::string dateTimeText;
@@ -36,7 +36,7 @@ struct ScriptInputs {
 // Structural problems of the tree (an anchor without reference, a container without
 // children) never stop the writer: they are counted and written as comments in the body.
 class SmilWriter {
-public:
+  public:
     // Every indentation is a prefix of this many blanks.
     static constexpr int kMaxIndent = 72;
     // Comment texts longer than this are cut.
@@ -68,7 +68,7 @@ public:
 
     const ScriptInputs& Inputs() const { return in_; }
 
-private:
+  private:
     void WriteBody(std::string& out, bool remote);
     // The blanks of a level's indentation (at most kMaxIndent).
     size_t IndentOf(int64_t level) const;
@@ -97,4 +97,4 @@ void AppendEscaped(std::string& out, std::string_view value);
 // Each LF becomes CR LF (a CR already there stays).
 std::string ToTextMode(std::string_view text);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -23,7 +23,8 @@ bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data.remove_prefix(static_cast<size_t>(n));
@@ -54,7 +55,7 @@ bool WriteTextMode(int fd, std::string_view lfText) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool WriteTextFile(const std::string& path, std::string_view lfText, std::string& error) {
     error.clear();
@@ -76,7 +77,8 @@ bool WriteTextFile(const std::string& path, std::string_view lfText, std::string
         temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
                std::to_string(g_tempCounter.fetch_add(1));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
     if (fd < 0) {
         error = FileWriteError(path, std::strerror(errno));
@@ -84,11 +86,16 @@ bool WriteTextFile(const std::string& path, std::string_view lfText, std::string
     }
 
     int err = 0;
-    if (!WriteTextMode(fd, lfText)) err = errno;
-    if (!err && exists) ::fchmod(fd, existing.st_mode & 07777);
-    if (!err && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (!WriteTextMode(fd, lfText))
+        err = errno;
+    if (!err && exists)
+        ::fchmod(fd, existing.st_mode & 07777);
+    if (!err && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(temp.c_str(), path.c_str()) != 0)
+        err = errno;
     if (err) {
         ::unlink(temp.c_str());
         error = FileWriteError(path, std::strerror(err));
@@ -97,4 +104,4 @@ bool WriteTextFile(const std::string& path, std::string_view lfText, std::string
     return true;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

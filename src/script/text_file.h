@@ -13,4 +13,4 @@ bool WriteTextFile(const std::string& path, std::string_view lfText, std::string
 // The message for a file that could not be written: Cannot write the file "path": reason.
 std::string FileWriteError(const std::string& path, const std::string& reason);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -19,9 +19,10 @@ QString ClipSeparatorRefusal(const QString& path) {
 
 bool AcceptClipPath(QWidget* parent, const QString& path, const std::string& localBase) {
     const std::string location = StripLocalBase(path.toUtf8().toStdString(), localBase);
-    if (location.find(kClipSeparator) == std::string::npos) return true;
+    if (location.find(kClipSeparator) == std::string::npos)
+        return true;
     QMessageBox::critical(parent, QString::fromLatin1(kAppTitle), ClipSeparatorRefusal(path));
     return false;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

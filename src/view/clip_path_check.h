@@ -18,4 +18,4 @@ QString ClipSeparatorRefusal(const QString& path);
 // false.
 bool AcceptClipPath(QWidget* parent, const QString& path, const std::string& localBase);
 
-}  // namespace kelvane
+} // namespace kelvane

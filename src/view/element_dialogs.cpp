@@ -25,15 +25,19 @@ constexpr const char* kRegionHasSeparatorMessage =
     "A region name cannot contain \" - \" (a blank, a hyphen and a blank), which separates "
     "a clip's region name from its location.";
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string ToUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+QString FromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+std::string ToUtf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 void Refuse(QWidget* dialog, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, dialog->windowTitle(), text, QMessageBox::Ok, dialog);
     box.exec();
 }
 
-}  // namespace
+} // namespace
 
 // --- CClipDlgBase --------------------------------------------------------------------------
 
@@ -47,8 +51,10 @@ QStringList CClipDlgBase::SplitRegionNameList(const std::string& list) {
     size_t start = list.find('|');
     while (start != std::string::npos) {
         size_t end = list.find('|', start + 1);
-        if (end == std::string::npos) break;
-        if (end > start + 1) names << FromUtf8(list.substr(start + 1, end - start - 1));
+        if (end == std::string::npos)
+            break;
+        if (end > start + 1)
+            names << FromUtf8(list.substr(start + 1, end - start - 1));
         start = end;
     }
     return names;
@@ -64,7 +70,8 @@ void CClipDlgBase::AttachControls(QComboBox* regionBox, QLineEdit* locationField
     regionBox_->setCompleter(nullptr);
     regionBox_->setInsertPolicy(QComboBox::NoInsert);
     connect(regionBox_, &QComboBox::activated, this, [this](int) {
-        if (QPushButton* ok = OkButton()) ok->setEnabled(true);
+        if (QPushButton* ok = OkButton())
+            ok->setEnabled(true);
     });
     connect(browse_, &QPushButton::clicked, this, &CClipDlgBase::OnBrowse);
     // The location changes only through Browse; a field that looked editable would invite
@@ -88,7 +95,8 @@ void CClipDlgBase::showEvent(QShowEvent* e) {
 }
 
 void CClipDlgBase::FillCommonControls(bool regionRequired) {
-    if (!caption_.empty()) setWindowTitle(FromUtf8(caption_));
+    if (!caption_.empty())
+        setWindowTitle(FromUtf8(caption_));
 
     // Entries sorted as the user reads them: without regard to case first, then by bytes so
     // that names differing only in case keep a fixed order.
@@ -101,12 +109,14 @@ void CClipDlgBase::FillCommonControls(bool regionRequired) {
     regionBox_->addItems(names);
     int index = regionBox_->findText(FromUtf8(region_), Qt::MatchExactly | Qt::MatchCaseSensitive);
     regionBox_->setCurrentIndex(index);
-    if (index < 0) regionBox_->setEditText(QString());
+    if (index < 0)
+        regionBox_->setEditText(QString());
 
     locationField_->setText(FromUtf8(location_));
     locationField_->setCursorPosition(0);
 
-    if (QPushButton* ok = OkButton()) ok->setEnabled(!regionRequired || !region_.empty());
+    if (QPushButton* ok = OkButton())
+        ok->setEnabled(!regionRequired || !region_.empty());
 }
 
 void CClipDlgBase::OnBrowse() {
@@ -115,7 +125,8 @@ void CClipDlgBase::OnBrowse() {
                              FromUtf8(filter_), this);
     dlg.SetTitle(FromUtf8(caption_));
     dlg.LoadRecentFolder(settingsKey_);
-    if (!dlg.DoModal()) return;
+    if (!dlg.DoModal())
+        return;
 
     const std::string path = ToUtf8(dlg.GetPathName());
     if (PathHasRegionSeparator(path)) {
@@ -134,7 +145,8 @@ bool CClipDlgBase::ReadRegion(std::string& region) {
     if (region.find(kClipSeparator) != std::string::npos) {
         Refuse(this, QMessageBox::Critical, QString::fromUtf8(kRegionHasSeparatorMessage));
         regionBox_->setFocus(Qt::OtherFocusReason);
-        if (QLineEdit* edit = regionBox_->lineEdit()) edit->selectAll();
+        if (QLineEdit* edit = regionBox_->lineEdit())
+            edit->selectAll();
         return false;
     }
     return true;
@@ -158,7 +170,8 @@ bool CClipDlgBase::ReadNumber(UInt32SpinBox* field, uint32_t maximum, uint32_t& 
 
 void CClipDlgBase::CommitCommon(std::string region) {
     region_ = std::move(region);
-    if (browsed_) location_ = browsedLocation_;
+    if (browsed_)
+        location_ = browsedLocation_;
 }
 
 // --- CEditClipDlg --------------------------------------------------------------------------
@@ -216,7 +229,8 @@ void CEditElementDlg::Initialise() {
 void CEditElementDlg::accept() {
     std::string region;
     uint32_t duration = 0;
-    if (!ReadRegion(region) || !ReadNumber(ui_->durationField, UINT32_MAX, duration)) return;
+    if (!ReadRegion(region) || !ReadNumber(ui_->durationField, UINT32_MAX, duration))
+        return;
     CommitCommon(std::move(region));
     duration_ = duration;
     QDialog::accept();
@@ -245,4 +259,4 @@ void CHyperlinkDlg::accept() {
     QDialog::accept();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

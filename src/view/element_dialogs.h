@@ -12,7 +12,7 @@ namespace Ui {
 class EditClipDlg;
 class EditElementDlg;
 class HyperlinkDlg;
-}  // namespace Ui
+} // namespace Ui
 
 namespace kelvane {
 
@@ -33,7 +33,7 @@ inline constexpr uint32_t kMaxClipTimeMs = 6400000;
 // passed in.
 class CClipDlgBase : public QDialog {
     Q_OBJECT
-public:
+  public:
     ~CClipDlgBase() override;
 
     // Inputs and outputs.
@@ -52,7 +52,7 @@ public:
     // The names of a region-name list, left to right.
     static QStringList SplitRegionNameList(const std::string& list);
 
-protected:
+  protected:
     CClipDlgBase(SettingsStore& store, FileChooser& chooser, QWidget* parent);
 
     // Called by the concrete dialog after its form is set up.
@@ -72,7 +72,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     virtual void Initialise() = 0;
 
-private:
+  private:
     void OnBrowse();
 
     SettingsStore& store_;
@@ -82,7 +82,7 @@ private:
     QPushButton* browse_ = nullptr;
     std::string region_;
     std::string location_;
-    std::string browsedLocation_;  // the path last chosen with Browse while the dialog is open
+    std::string browsedLocation_; // the path last chosen with Browse while the dialog is open
     bool browsed_ = false;
     std::string caption_;
     std::string settingsKey_;
@@ -95,7 +95,7 @@ private:
 // run from 0 to 6,400,000 in steps of 100; a typed value beyond that is refused at OK.
 class CEditClipDlg : public CClipDlgBase {
     Q_OBJECT
-public:
+  public:
     CEditClipDlg(SettingsStore& store, FileChooser& chooser, QWidget* parent = nullptr);
     ~CEditClipDlg() override;
 
@@ -108,10 +108,10 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void Initialise() override;
 
-private:
+  private:
     std::unique_ptr<Ui::EditClipDlg> ui_;
     uint32_t begin_ = 0;
     uint32_t end_ = 0;
@@ -123,7 +123,7 @@ private:
 // value may be typed.
 class CEditElementDlg : public CClipDlgBase {
     Q_OBJECT
-public:
+  public:
     CEditElementDlg(SettingsStore& store, FileChooser& chooser, QWidget* parent = nullptr);
     ~CEditElementDlg() override;
 
@@ -132,10 +132,10 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void Initialise() override;
 
-private:
+  private:
     std::unique_ptr<Ui::EditElementDlg> ui_;
     uint32_t duration_ = 0;
 };
@@ -143,7 +143,7 @@ private:
 // "Set Hypertext Link": the URL of an anchor, taken exactly as typed.
 class CHyperlinkDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CHyperlinkDlg(QWidget* parent = nullptr);
     ~CHyperlinkDlg() override;
 
@@ -152,13 +152,13 @@ public:
 
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     std::unique_ptr<Ui::HyperlinkDlg> ui_;
     std::string url_;
     bool initialised_ = false;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -16,7 +16,9 @@ namespace {
 constexpr const char* kSection = "Settings";
 constexpr const char* kFallbackKey = "File";
 
-std::string ToBytes(const QString& s) { return s.toUtf8().toStdString(); }
+std::string ToBytes(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 QString FromBytes(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -24,7 +26,7 @@ QString FromBytes(const std::string& s) {
 // A save dialog that refuses a path whose folder does not exist, so that "the path must
 // exist" holds for the folder while the file itself may be new.
 class ChooserDialog : public QFileDialog {
-public:
+  public:
     ChooserDialog(QWidget* parent, bool pathMustExist)
         : QFileDialog(parent), pathMustExist_(pathMustExist) {}
 
@@ -44,11 +46,11 @@ public:
         QFileDialog::accept();
     }
 
-private:
+  private:
     bool pathMustExist_;
 };
 
-}  // namespace
+} // namespace
 
 QStringList ToQtNameFilters(const QString& filter) {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
@@ -57,7 +59,8 @@ QStringList ToQtNameFilters(const QString& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i];
         const QString patterns = parts[i + 1];
-        if (description.isEmpty() && patterns.isEmpty()) break;  // the closing "||"
+        if (description.isEmpty() && patterns.isEmpty())
+            break; // the closing "||"
         description.remove(trailingPatterns);
         QStringList list;
         for (const QString& p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -74,20 +77,26 @@ FileChooserResult QtFileChooser::Run(QWidget* parent, const FileChooserRequest& 
     dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
     dlg.setAcceptMode(request.saveStyle ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(request.saveStyle ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!request.title.isEmpty()) dlg.setWindowTitle(request.title);
+    if (!request.title.isEmpty())
+        dlg.setWindowTitle(request.title);
     const QStringList filters = ToQtNameFilters(request.filter);
-    if (!filters.isEmpty()) dlg.setNameFilters(filters);
+    if (!filters.isEmpty())
+        dlg.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= static_cast<uint32_t>(filters.size()))
         dlg.selectNameFilter(filters[static_cast<qsizetype>(request.filterIndex - 1)]);
-    if (!request.defaultExtension.isEmpty()) dlg.setDefaultSuffix(request.defaultExtension);
+    if (!request.defaultExtension.isEmpty())
+        dlg.setDefaultSuffix(request.defaultExtension);
     if (!request.folder.isEmpty() && QFileInfo(request.folder).isDir())
         dlg.setDirectory(request.folder);
-    if (!request.initialFileName.isEmpty()) dlg.selectFile(request.initialFileName);
+    if (!request.initialFileName.isEmpty())
+        dlg.selectFile(request.initialFileName);
 
     FileChooserResult result;
-    if (dlg.exec() != QDialog::Accepted) return result;
+    if (dlg.exec() != QDialog::Accepted)
+        return result;
     const QStringList files = dlg.selectedFiles();
-    if (files.isEmpty()) return result;
+    if (files.isEmpty())
+        return result;
     result.accepted = true;
     result.path = files.first();
     const qsizetype chosen = filters.indexOf(dlg.selectedNameFilter());
@@ -97,8 +106,8 @@ FileChooserResult QtFileChooser::Run(QWidget* parent, const FileChooserRequest& 
 
 CRecentFolderFileDlg::CRecentFolderFileDlg(FileChooser& chooser, SettingsStore& store,
                                            bool saveStyle, const QString& defaultExtension,
-                                           const QString& initialFileName,
-                                           const QString& filter, QWidget* parent)
+                                           const QString& initialFileName, const QString& filter,
+                                           QWidget* parent)
     : chooser_(chooser), store_(store), parent_(parent), saveStyle_(saveStyle),
       defaultExtension_(defaultExtension), initialFileName_(initialFileName), filter_(filter) {}
 
@@ -129,13 +138,16 @@ bool CRecentFolderFileDlg::DoModal() {
     request.initialFileName = initialFileName_;
 
     const FileChooserResult result = chooser_.Run(parent_, request);
-    if (!result.accepted) return false;
-    if (validator_ && !validator_(result.path)) return false;
+    if (!result.accepted)
+        return false;
+    if (validator_ && !validator_(result.path))
+        return false;
 
     path_ = result.path;
     folder_ = FromBytes(FolderOfPath(ToBytes(path_)));
     filterIndex_ = result.filterIndex;
-    if (fallbackInUse_) SaveRecentFolder(kFallbackKey);
+    if (fallbackInUse_)
+        SaveRecentFolder(kFallbackKey);
     return true;
 }
 
@@ -148,4 +160,4 @@ QString CRecentFolderFileDlg::GetFileName() const {
     return FromBytes(FileNameOfPath(ToBytes(path_)));
 }
 
-}  // namespace kelvane
+} // namespace kelvane

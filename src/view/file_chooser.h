@@ -14,25 +14,25 @@ class SettingsStore;
 // What a caller asks of a file chooser. The filter is in the "Description|patterns||" form
 // the media table uses; the chooser turns it into Qt name filters.
 struct FileChooserRequest {
-    QString title;             // empty: the platform's default title
-    QString defaultExtension;  // without the dot, added to a name typed without one
+    QString title;            // empty: the platform's default title
+    QString defaultExtension; // without the dot, added to a name typed without one
     QString initialFileName;
     QString filter;
-    uint32_t filterIndex = 0;  // 1-based; 0 lets the chooser pick
-    QString folder;            // initial folder; empty lets the chooser pick
+    uint32_t filterIndex = 0; // 1-based; 0 lets the chooser pick
+    QString folder;           // initial folder; empty lets the chooser pick
     bool saveStyle = true;
-    bool pathMustExist = true;  // the chosen folder must exist; the file need not
+    bool pathMustExist = true; // the chosen folder must exist; the file need not
 };
 
 struct FileChooserResult {
     bool accepted = false;
-    QString path;              // full path of the chosen file
-    uint32_t filterIndex = 0;  // the filter the user ended with, 1-based
+    QString path;             // full path of the chosen file
+    uint32_t filterIndex = 0; // the filter the user ended with, 1-based
 };
 
 // The layer every file chooser of the editor goes through, so that tests can answer it.
 class FileChooser {
-public:
+  public:
     virtual ~FileChooser() = default;
     virtual FileChooserResult Run(QWidget* parent, const FileChooserRequest& request) = 0;
 };
@@ -44,7 +44,7 @@ QStringList ToQtNameFilters(const QString& filter);
 
 // The real one, over QFileDialog.
 class QtFileChooser : public FileChooser {
-public:
+  public:
     FileChooserResult Run(QWidget* parent, const FileChooserRequest& request) override;
 };
 
@@ -52,7 +52,7 @@ public:
 // last chosen. Calling order: construct, SetTitle, LoadRecentFolder(key), DoModal, and after
 // OK SaveRecentFolder(key) and GetPathName().
 class CRecentFolderFileDlg {
-public:
+  public:
     CRecentFolderFileDlg(FileChooser& chooser, SettingsStore& store, bool saveStyle,
                          const QString& defaultExtension, const QString& initialFileName,
                          const QString& filter, QWidget* parent = nullptr);
@@ -69,7 +69,7 @@ public:
     void SaveRecentFolder(const std::string& key);
 
     QString GetPathName() const { return path_; }
-    QString GetFileName() const;  // name and extension, without folder
+    QString GetFileName() const; // name and extension, without folder
 
     // Exposed for tests.
     uint32_t FilterIndex() const { return filterIndex_; }
@@ -77,7 +77,7 @@ public:
     QString RememberedFileName() const { return rememberedName_; }
     bool FallbackInUse() const { return fallbackInUse_; }
 
-private:
+  private:
     FileChooser& chooser_;
     SettingsStore& store_;
     QWidget* parent_;
@@ -94,4 +94,4 @@ private:
     std::function<bool(const QString&)> validator_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -46,11 +46,13 @@ constexpr int kPlayerDialogDelayMs = 500;
 QString FromBytes(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-std::string ToBytes(const QString& s) { return s.toUtf8().toStdString(); }
+std::string ToBytes(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 // Every line of the tree is 20 pixels high.
 class LineDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
@@ -63,7 +65,7 @@ public:
 // siblings, with a boxed plus or minus on nodes that have children, whatever the
 // application's style draws there.
 class TreeLinesStyle : public QProxyStyle {
-public:
+  public:
     using QProxyStyle::QProxyStyle;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -140,14 +142,16 @@ QStringList DroppedFiles(const QMimeData* data) {
 }
 
 bool PathsName(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
+    if (a.empty() || b.empty())
+        return false;
     const QFileInfo fa(FromBytes(a));
     const QFileInfo fb(FromBytes(b));
-    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-}  // namespace
+} // namespace
 
 CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
                            QWidget* parent)
@@ -193,11 +197,13 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
             &CKelvaneView::OnExpandedChangedInTree);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         const NodeId n = model_->NodeOf(i);
-        if (n != kNoNode && !syncingExpanded_) tree_.SetExpanded(n, true);
+        if (n != kNoNode && !syncingExpanded_)
+            tree_.SetExpanded(n, true);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         const NodeId n = model_->NodeOf(i);
-        if (n != kNoNode && !syncingExpanded_) tree_.SetExpanded(n, false);
+        if (n != kNoNode && !syncingExpanded_)
+            tree_.SetExpanded(n, false);
     });
     // A node whose flag says expanded shows its children as soon as it has some (the Body
     // of a new presentation receiving its first node).
@@ -245,9 +251,11 @@ CKelvaneView::~CKelvaneView() {
 // --- Selection ------------------------------------------------------------------------------
 
 NodeId CKelvaneView::SelectedNode() const {
-    if (!selectionModel()) return kNoNode;
+    if (!selectionModel())
+        return kNoNode;
     const QModelIndexList rows = selectionModel()->selectedIndexes();
-    if (rows.isEmpty()) return kNoNode;
+    if (rows.isEmpty())
+        return kNoNode;
     return model_->NodeOf(rows.first());
 }
 
@@ -279,7 +287,8 @@ bool CKelvaneView::IsCommandEnabled(int commandId) const {
         return hasSel && (kind == NodeKind::Header || kind == NodeKind::RootLayout ||
                           kind == NodeKind::Region);
     case ID_INSERT_SEQUENCE:
-    case ID_INSERT_PARALLEL: return hasSel && AcceptsBodyInsert(tree_, sel);
+    case ID_INSERT_PARALLEL:
+        return hasSel && AcceptsBodyInsert(tree_, sel);
     case ID_INSERT_ANCHOR:
         return hasSel && AcceptsBodyInsert(tree_, sel) && !IsInsideAnchor(tree_, sel);
     case ID_INSERT_REALTEXT:
@@ -292,11 +301,13 @@ bool CKelvaneView::IsCommandEnabled(int commandId) const {
         return hasSel && CanInsertMedia(tree_, sel, doc_.Regions().GetRegionCount());
     case ID_PUBLISH_LOCALLY:
     case ID_PUBLISH_REMOTELY: {
-        if (doc_.GetPathName().empty()) return false;
+        if (doc_.GetPathName().empty())
+            return false;
         const NodeId body = GetBodyNode(tree_);
         return body != kNoNode && tree_.HasChildren(body);
     }
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -323,43 +334,82 @@ bool CKelvaneView::IsViewCommand(int commandId) {
     case ID_PUBLISH_LOCALLY:
     case ID_PUBLISH_REMOTELY:
     case ID_FILE_PROPERTIES:
-    case ID_SETTINGS_SCRIPT: return true;
-    default: return false;
+    case ID_SETTINGS_SCRIPT:
+        return true;
+    default:
+        return false;
     }
 }
 
 bool CKelvaneView::OnCommand(int commandId) {
-    if (!IsViewCommand(commandId)) return false;
-    if (!IsCommandEnabled(commandId)) return true;
+    if (!IsViewCommand(commandId))
+        return false;
+    if (!IsCommandEnabled(commandId))
+        return true;
     auto media = [this](NodeKind kind) {
-        if (const MediaClipRow* row = FindMediaClipRow(kind)) InsertMediaClip(*row);
+        if (const MediaClipRow* row = FindMediaClipRow(kind))
+            InsertMediaClip(*row);
     };
     switch (commandId) {
-    case ID_INSERT_SEQUENCE: InsertContainer(NodeKind::Sequence); break;
-    case ID_INSERT_PARALLEL: InsertContainer(NodeKind::Parallel); break;
-    case ID_INSERT_ANCHOR: InsertContainer(NodeKind::Anchor); break;
-    case ID_INSERT_REGION: InsertRegion(); break;
-    case ID_INSERT_REALTEXT: media(NodeKind::RealText); break;
-    case ID_INSERT_REALPIX: media(NodeKind::RealPix); break;
-    case ID_INSERT_VIDEO: media(NodeKind::RealMedia); break;
-    case ID_INSERT_AUDIO: media(NodeKind::RealAudio); break;
-    case ID_INSERT_FLASH: media(NodeKind::Flash); break;
-    case ID_INSERT_IMAGE: media(NodeKind::Image); break;
-    case ID_INSERT_TEXT: media(NodeKind::Text); break;
-    case ID_EDIT_DELETE: DeleteSelectedNode(); break;
-    case ID_VIEW_EXPAND_ALL: ExpandAll(); break;
-    case ID_EDIT_NODE: EditSelected(); break;
+    case ID_INSERT_SEQUENCE:
+        InsertContainer(NodeKind::Sequence);
+        break;
+    case ID_INSERT_PARALLEL:
+        InsertContainer(NodeKind::Parallel);
+        break;
+    case ID_INSERT_ANCHOR:
+        InsertContainer(NodeKind::Anchor);
+        break;
+    case ID_INSERT_REGION:
+        InsertRegion();
+        break;
+    case ID_INSERT_REALTEXT:
+        media(NodeKind::RealText);
+        break;
+    case ID_INSERT_REALPIX:
+        media(NodeKind::RealPix);
+        break;
+    case ID_INSERT_VIDEO:
+        media(NodeKind::RealMedia);
+        break;
+    case ID_INSERT_AUDIO:
+        media(NodeKind::RealAudio);
+        break;
+    case ID_INSERT_FLASH:
+        media(NodeKind::Flash);
+        break;
+    case ID_INSERT_IMAGE:
+        media(NodeKind::Image);
+        break;
+    case ID_INSERT_TEXT:
+        media(NodeKind::Text);
+        break;
+    case ID_EDIT_DELETE:
+        DeleteSelectedNode();
+        break;
+    case ID_VIEW_EXPAND_ALL:
+        ExpandAll();
+        break;
+    case ID_EDIT_NODE:
+        EditSelected();
+        break;
     case ID_CANCEL_DRAG:
         CancelDrag();
         break;
-    case ID_PUBLISH_LOCALLY: PublishLocally(); break;
+    case ID_PUBLISH_LOCALLY:
+        PublishLocally();
+        break;
     case ID_PUBLISH_REMOTELY:
         PublishRemotely(window(), doc_, tree_, store_,
                         {indent_, verbose_, generateMetafile_, {}, {}});
         emit commandStateChanged();
         break;
-    case ID_SETTINGS_SCRIPT: EditScriptOptions(); break;
-    case ID_SETTINGS_DURATIONS: EditDurations(); break;
+    case ID_SETTINGS_SCRIPT:
+        EditScriptOptions();
+        break;
+    case ID_SETTINGS_DURATIONS:
+        EditDurations();
+        break;
     case ID_SETTINGS_PLAYER:
         EditPlayerAttributes(window(), doc_, store_);
         emit commandStateChanged();
@@ -372,7 +422,8 @@ bool CKelvaneView::OnCommand(int commandId) {
         EditDocumentProperties(window(), doc_);
         emit commandStateChanged();
         break;
-    default: return false;
+    default:
+        return false;
     }
     return true;
 }
@@ -380,14 +431,16 @@ bool CKelvaneView::OnCommand(int commandId) {
 // --- Start-up and the document's hints ------------------------------------------------------
 
 void CKelvaneView::OnInitialUpdate() {
-    if (holdsPresentation_) return;
+    if (holdsPresentation_)
+        return;
     BuildNewPresentation();
     startTimer_.start(kPlayerDialogDelayMs, this);
     holdsPresentation_ = true;
 }
 
 void CKelvaneView::BuildNewPresentation() {
-    if (!tree_.Empty()) tree_.Clear();
+    if (!tree_.Empty())
+        tree_.Clear();
     const NodeId rootLayout = BuildInitialTree(tree_);
     SyncExpandedFromTree();
     SelectNode(rootLayout);
@@ -416,7 +469,8 @@ void CKelvaneView::OnDocumentUpdate(int hint, const HintObject& object) {
         emit commandStateChanged();
         break;
     case HintLoadTree: {
-        if (!object.in) return;
+        if (!object.in)
+            return;
         // The tree is rebuilt as one model reset; a failed load still ends the reset, and the
         // document then starts a new presentation.
         struct BulkScope {
@@ -437,7 +491,8 @@ void CKelvaneView::OnDocumentUpdate(int hint, const HintObject& object) {
         break;
     }
     case HintSaveTree:
-        if (object.out) SaveTreeRecords(tree_, *object.out);
+        if (object.out)
+            SaveTreeRecords(tree_, *object.out);
         viewport()->update();
         break;
     case HintRebase: {
@@ -446,27 +501,31 @@ void CKelvaneView::OnDocumentUpdate(int hint, const HintObject& object) {
         RebaseLocations(tree_, oldBase, newBase);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 // --- Expanded state -------------------------------------------------------------------------
 
 void CKelvaneView::OnExpandedChangedInTree(const QModelIndex& index, bool expanded) {
-    if (syncingExpanded_ || isExpanded(index) == expanded) return;
+    if (syncingExpanded_ || isExpanded(index) == expanded)
+        return;
     syncingExpanded_ = true;
     setExpanded(index, expanded);
     syncingExpanded_ = false;
 }
 
 void CKelvaneView::SyncExpandedFromTree() {
-    if (tree_.Empty()) return;
+    if (tree_.Empty())
+        return;
     // Everything expanded (after a load or Expand All) is one pass of the view; otherwise the
     // expanded nodes are taken one by one.
     bool all = true;
     std::vector<NodeId> expanded;
     tree_.ForEachInSubtree(tree_.Root(), [&](NodeId n, uint32_t) {
-        if (!tree_.HasChildren(n) && !tree_.IsExpanded(n)) return;
+        if (!tree_.HasChildren(n) && !tree_.IsExpanded(n))
+            return;
         if (tree_.IsExpanded(n))
             expanded.push_back(n);
         else
@@ -479,13 +538,15 @@ void CKelvaneView::SyncExpandedFromTree() {
         // show their first child when it comes (see the rowsInserted connection).
     } else {
         collapseAll();
-        for (NodeId n : expanded) setExpanded(model_->IndexOf(n), true);
+        for (NodeId n : expanded)
+            setExpanded(model_->IndexOf(n), true);
     }
     syncingExpanded_ = false;
 }
 
 void CKelvaneView::ExpandAll() {
-    if (tree_.Empty()) return;
+    if (tree_.Empty())
+        return;
     syncingExpanded_ = true;
     ExpandFrom(tree_, tree_.Root());
     expandAll();
@@ -507,11 +568,14 @@ void CKelvaneView::LayOutNow() {
 }
 
 void CKelvaneView::InsertContainer(NodeKind kind) {
-    if (!IsContainer(kind)) return;
+    if (!IsContainer(kind))
+        return;
     const NodeId sel = SelectedNode();
-    if (sel == kNoNode) return;
+    if (sel == kNoNode)
+        return;
     const NodeId added = PlaceNewNode(tree_, sel, PresentationNode{kind, 0, FixedLabel(kind)});
-    if (added == kNoNode) return;
+    if (added == kNoNode)
+        return;
     MarkModified();
     LayOutNow();
     viewport()->update();
@@ -519,7 +583,8 @@ void CKelvaneView::InsertContainer(NodeKind kind) {
 
 void CKelvaneView::InsertRegion() {
     if (doc_.Player().width == 0) {
-        if (!EditPlayerAttributes(window(), doc_, store_)) return;
+        if (!EditPlayerAttributes(window(), doc_, store_))
+            return;
         emit commandStateChanged();
     }
     const PlayerAttributes player = doc_.Player();
@@ -529,20 +594,28 @@ void CKelvaneView::InsertRegion() {
     dlg.SetFallbackColor(player.color);
     dlg.SetRegionNameList(doc_.Regions().GetRegionNameList());
     dlg.SetEntryName("");
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
 
     const NodeId sel = SelectedNode();
-    if (sel == kNoNode || !tree_.IsValid(sel)) return;
+    if (sel == kNoNode || !tree_.IsValid(sel))
+        return;
     const CSmilRegion region = dlg.Region();
     PresentationNode node{NodeKind::Region, 0, MakeRegionLabel(region.name, region.fit)};
     NodeId added = kNoNode;
     switch (tree_.Kind(sel)) {
-    case NodeKind::Header: added = tree_.AppendChild(sel, std::move(node)); break;
+    case NodeKind::Header:
+        added = tree_.AppendChild(sel, std::move(node));
+        break;
     case NodeKind::RootLayout:
-    case NodeKind::Region: added = tree_.InsertAfter(sel, std::move(node)); break;
-    default: return;
+    case NodeKind::Region:
+        added = tree_.InsertAfter(sel, std::move(node));
+        break;
+    default:
+        return;
     }
-    if (added == kNoNode) return;
+    if (added == kNoNode)
+        return;
     doc_.Regions().AddRegion(region);
     MarkModified();
     LayOutNow();
@@ -553,21 +626,24 @@ void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
                              QString(), QString::fromLatin1(row.filter), window());
     dlg.LoadRecentFolder(row.settingsKey);
     dlg.SetTitle(QString::fromLatin1(row.chooserTitle));
-    dlg.SetPathValidator([this](const QString& path) {
-        return AcceptClipPath(window(), path, doc_.LocalBase());
-    });
-    if (!dlg.DoModal()) return;
+    dlg.SetPathValidator(
+        [this](const QString& path) { return AcceptClipPath(window(), path, doc_.LocalBase()); });
+    if (!dlg.DoModal())
+        return;
     dlg.SaveRecentFolder(row.settingsKey);
 
     const NodeId sel = SelectedNode();
-    if (sel == kNoNode || !tree_.IsValid(sel)) return;
+    if (sel == kNoNode || !tree_.IsValid(sel))
+        return;
     const bool afterClip = IsClip(tree_.Kind(sel));
     std::string location = StripLocalBase(ToBytes(dlg.GetPathName()), doc_.LocalBase());
     PresentationNode node{row.kind, InitialClipData(row, textDuration_, imageDuration_),
                           MakeClipLabel({}, location)};
     const NodeId added = PlaceNewNode(tree_, sel, std::move(node));
-    if (added == kNoNode) return;
-    if (afterClip) SelectNode(added);
+    if (added == kNoNode)
+        return;
+    if (afterClip)
+        SelectNode(added);
     MarkModified();
     LayOutNow();
     viewport()->update();
@@ -575,11 +651,13 @@ void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
 
 void CKelvaneView::DeleteSelectedNode() {
     const NodeId sel = SelectedNode();
-    if (sel == kNoNode || !tree_.IsValid(sel)) return;
+    if (sel == kNoNode || !tree_.IsValid(sel))
+        return;
     const NodeKind kind = tree_.Kind(sel);
     if (kind == NodeKind::Region) {
         const int index = doc_.Regions().FindRegion(GetRegionNodeName(tree_.Label(sel)));
-        if (index < 0) return;
+        if (index < 0)
+            return;
         doc_.Regions().RemoveRegionAt(static_cast<size_t>(index));
         tree_.Remove(sel);
     } else if (IsClip(kind) || IsContainer(kind)) {
@@ -594,14 +672,16 @@ void CKelvaneView::DeleteSelectedNode() {
 
 void CKelvaneView::EditSelected() {
     const NodeId sel = SelectedNode();
-    if (sel == kNoNode) return;
+    if (sel == kNoNode)
+        return;
     EditSelectedNode(window(), tree_, sel, doc_, store_, chooser_);
     emit commandStateChanged();
 }
 
 void CKelvaneView::EditScriptOptions() {
     CScriptOutputDlg dlg(store_, window());
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
     const ScriptOptions& o = dlg.Options();
     indent_ = o.Indent;
     verbose_ = o.Verbose != 0;
@@ -612,13 +692,15 @@ void CKelvaneView::EditDurations() {
     CDurationsDlg dlg(store_, window());
     dlg.SetTextDuration(textDuration_);
     dlg.SetImageDuration(imageDuration_);
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
     textDuration_ = dlg.TextDuration();
     imageDuration_ = dlg.ImageDuration();
 }
 
 void CKelvaneView::PublishLocally() {
-    if (!IsCommandEnabled(ID_PUBLISH_LOCALLY)) return;
+    if (!IsCommandEnabled(ID_PUBLISH_LOCALLY))
+        return;
     CRecentFolderFileDlg dlg(chooser_, store_, true, QStringLiteral("smi"),
                              FromBytes(ProposedScriptName(doc_.GetTitle())),
                              QStringLiteral("SMIL File (*.smi)|*.smi||"), window());
@@ -626,14 +708,16 @@ void CKelvaneView::PublishLocally() {
     dlg.LoadRecentFolder("SaveSMI");
     // The script must not replace the document it is made from.
     dlg.SetPathValidator([this](const QString& path) {
-        if (!PathsName(ToBytes(path), doc_.GetPathName())) return true;
+        if (!PathsName(ToBytes(path), doc_.GetPathName()))
+            return true;
         QMessageBox::critical(window(), QString::fromLatin1(kAppTitle),
                               tr("The file \"%1\" is the presentation being published. Please "
                                  "choose another name for the script.")
                                   .arg(QDir::toNativeSeparators(path)));
         return false;
     });
-    if (!dlg.DoModal()) return;
+    if (!dlg.DoModal())
+        return;
     dlg.SaveRecentFolder("SaveSMI");
 
     const std::string path = ToBytes(dlg.GetPathName());
@@ -665,7 +749,8 @@ void CKelvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     const bool onNode = indexAt(event->position().toPoint()).isValid();
     // The tree's own handling (expanding or collapsing the node) stays in place.
     QTreeView::mouseDoubleClickEvent(event);
-    if (onNode && event->button() == Qt::LeftButton) OnCommand(ID_EDIT_NODE);
+    if (onNode && event->button() == Qt::LeftButton)
+        OnCommand(ID_EDIT_NODE);
 }
 
 // --- Moving nodes by dragging --------------------------------------------------------------
@@ -900,4 +985,4 @@ void CKelvaneView::InsertDroppedFiles(const QStringList& paths, const QPoint& dr
     viewport()->update();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

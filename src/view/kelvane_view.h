@@ -43,7 +43,7 @@ struct DragState {
 
 class CKelvaneView : public QTreeView, public DocumentListener {
     Q_OBJECT
-public:
+  public:
     // The view registers itself as the document's listener.
     CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
                  QWidget* parent = nullptr);
@@ -86,9 +86,9 @@ public:
     void DeleteSelectedNode();
     void ExpandAll();
     void PublishLocally();
-    void EditScriptOptions();  // "Script..."
-    void EditDurations();      // "Durations..."
-    void EditSelected();       // Enter and double-click
+    void EditScriptOptions(); // "Script..."
+    void EditDurations();     // "Durations..."
+    void EditSelected();      // Enter and double-click
 
     // --- Moving nodes with the mouse, and files dropped on the tree ---
     const DragState& Drag() const { return drag_; }
@@ -114,11 +114,11 @@ public:
     uint32_t ImageDuration() const { return imageDuration_; }
     uint32_t TextDuration() const { return textDuration_; }
 
-signals:
+  signals:
     // The selection or the document changed in a way that may change command availability.
     void commandStateChanged();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -133,7 +133,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void OnExpandedChangedInTree(const QModelIndex& index, bool expanded);
     void SyncExpandedFromTree();
     void BuildNewPresentation();
@@ -168,4 +168,4 @@ private:
     QPoint pressPos_;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -15,11 +15,12 @@ std::string Caption(const MediaClipRow& row) {
     return std::string("Edit ") + row.kindName + " Element";
 }
 
-}  // namespace
+} // namespace
 
 bool EditSelectedNode(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDoc& doc,
                       SettingsStore& store, FileChooser& chooser) {
-    if (node == kNoNode || !tree.IsValid(node)) return false;
+    if (node == kNoNode || !tree.IsValid(node))
+        return false;
     const NodeKind kind = tree.Kind(node);
     switch (kind) {
     case NodeKind::RootLayout:
@@ -32,7 +33,8 @@ bool EditSelectedNode(QWidget* parent, PresentationTree& tree, NodeId node, CKel
         break;
     }
     if (const MediaClipRow* row = FindMediaClipRow(kind)) {
-        if (IsStreamClip(kind)) return EditClip(parent, tree, node, *row, doc, store, chooser);
+        if (IsStreamClip(kind))
+            return EditClip(parent, tree, node, *row, doc, store, chooser);
         return EditElement(parent, tree, node, *row, doc, store, chooser);
     }
     return false;
@@ -54,7 +56,8 @@ bool EditClip(QWidget* parent, PresentationTree& tree, NodeId node, const MediaC
     dlg.SetFilter(row.filter);
     // Audio plays without a display region; every other stream needs one.
     dlg.SetRegionRequired(row.kind != NodeKind::RealAudio);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
 
     const std::string location = StripLocalBase(dlg.Location(), doc.LocalBase());
     tree.SetLabel(node, MakeClipLabel(dlg.Region(), location));
@@ -75,7 +78,8 @@ bool EditElement(QWidget* parent, PresentationTree& tree, NodeId node, const Med
     dlg.SetRegionNameList(doc.Regions().GetRegionNameList());
     dlg.SetSettingsKey(row.settingsKey);
     dlg.SetFilter(row.filter);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
 
     // The location is kept as the dialog returns it: a file picked with Browse stays a full
     // path here.
@@ -90,7 +94,8 @@ bool EditHyperlink(QWidget* parent, PresentationTree& tree, NodeId node, CKelvan
 
     CHyperlinkDlg dlg(parent);
     dlg.SetUrl(label == kAnchorLabel ? std::string() : label);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
 
     tree.SetLabel(node, dlg.Url());
     doc.SetModifiedFlag(true);
@@ -100,7 +105,8 @@ bool EditHyperlink(QWidget* parent, PresentationTree& tree, NodeId node, CKelvan
 bool EditRegion(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDoc& doc) {
     const std::string oldName = GetRegionNodeName(tree.Label(node));
     const int index = doc.Regions().FindRegion(oldName);
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
 
     const CSmilRegion& region = doc.Regions().At(static_cast<size_t>(index));
     const PlayerAttributes& player = doc.Player();
@@ -110,7 +116,8 @@ bool EditRegion(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDo
     dlg.SetPlayerSize(player.width, player.height);
     dlg.SetFallbackColor(player.color);
     dlg.SetRegionNameList(doc.Regions().GetRegionNameList());
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
 
     const CSmilRegion edited = dlg.Region();
     doc.Regions().At(static_cast<size_t>(index)) = edited;
@@ -122,4 +129,4 @@ bool EditRegion(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDo
     return true;
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -41,4 +41,4 @@ bool EditHyperlink(QWidget* parent, PresentationTree& tree, NodeId node, CKelvan
 // A node whose name matches no region opens nothing.
 bool EditRegion(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDoc& doc);
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -1,7 +1,7 @@
 #include "view/node_pictures.h"
 
-#include <QFont>
 #include <QCoreApplication>
+#include <QFont>
 #include <QPainter>
 
 #include <array>
@@ -23,10 +23,14 @@ struct BoxColors {
 };
 
 BoxColors ColorsOf(int kind) {
-    if (kind >= 0 && kind <= 2) return {QColor(0x5c, 0xc8, 0x5c), QColor(0x1e, 0x6e, 0x1e), Qt::black};
-    if (kind >= 3 && kind <= 4) return {QColor(0x5c, 0xd6, 0xd6), QColor(0x16, 0x70, 0x70), Qt::black};
-    if (kind >= 5 && kind <= 8) return {QColor(0xd8, 0x6c, 0xd8), QColor(0x74, 0x1e, 0x74), Qt::black};
-    if (kind >= 9 && kind <= 15) return {QColor(0xf0, 0xe0, 0x40), QColor(0x80, 0x70, 0x10), Qt::black};
+    if (kind >= 0 && kind <= 2)
+        return {QColor(0x5c, 0xc8, 0x5c), QColor(0x1e, 0x6e, 0x1e), Qt::black};
+    if (kind >= 3 && kind <= 4)
+        return {QColor(0x5c, 0xd6, 0xd6), QColor(0x16, 0x70, 0x70), Qt::black};
+    if (kind >= 5 && kind <= 8)
+        return {QColor(0xd8, 0x6c, 0xd8), QColor(0x74, 0x1e, 0x74), Qt::black};
+    if (kind >= 9 && kind <= 15)
+        return {QColor(0xf0, 0xe0, 0x40), QColor(0x80, 0x70, 0x10), Qt::black};
     return {QColor(0xc0, 0xc0, 0xc0), QColor(0x60, 0x60, 0x60), Qt::black};
 }
 
@@ -69,7 +73,7 @@ QPixmap DrawUnknown() {
 // that no pixmap outlives the GUI.
 struct PictureCache {
     QPixmap strip;
-    std::array<QPixmap, NodePictures::kPictureCount + 1> pictures;  // the last one: unknown
+    std::array<QPixmap, NodePictures::kPictureCount + 1> pictures; // the last one: unknown
     std::array<QIcon, NodePictures::kPictureCount + 1> icons;
 };
 
@@ -103,20 +107,27 @@ PictureCache& Cache() {
 
 size_t SlotOf(int kind) {
     return (kind < 0 || kind >= NodePictures::kPictureCount) ? NodePictures::kPictureCount
-                                                            : static_cast<size_t>(kind);
+                                                             : static_cast<size_t>(kind);
 }
 
-}  // namespace
+} // namespace
 
 const char* NodePictures::Caption(int kind) {
-    if (kind < 0 || kind >= kPictureCount) return "?";
+    if (kind < 0 || kind >= kPictureCount)
+        return "?";
     return kCaptions[static_cast<size_t>(kind)];
 }
 
-QPixmap NodePictures::Strip() { return Cache().strip; }
+QPixmap NodePictures::Strip() {
+    return Cache().strip;
+}
 
-QPixmap NodePictures::Picture(int kind) { return Cache().pictures[SlotOf(kind)]; }
+QPixmap NodePictures::Picture(int kind) {
+    return Cache().pictures[SlotOf(kind)];
+}
 
-QIcon NodePictures::Icon(int kind) { return Cache().icons[SlotOf(kind)]; }
+QIcon NodePictures::Icon(int kind) {
+    return Cache().icons[SlotOf(kind)];
+}
 
-}  // namespace kelvane
+} // namespace kelvane

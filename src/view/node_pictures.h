@@ -9,7 +9,7 @@ namespace kelvane {
 // rp, rm, ra, swa, img, txt). Structure kinds are green, layout kinds cyan, containers
 // magenta and media kinds yellow. The pictures are drawn once and shared.
 class NodePictures {
-public:
+  public:
     static constexpr int kPictureWidth = 28;
     static constexpr int kPictureHeight = 16;
     static constexpr int kPictureCount = 16;
@@ -25,4 +25,4 @@ public:
     static const char* Caption(int kind);
 };
 
-}  // namespace kelvane
+} // namespace kelvane

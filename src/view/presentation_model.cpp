@@ -10,54 +10,68 @@ PresentationModel::PresentationModel(PresentationTree& tree, QObject* parent)
 }
 
 PresentationModel::~PresentationModel() {
-    if (tree_.Observer() == this) tree_.SetObserver(nullptr);
+    if (tree_.Observer() == this)
+        tree_.SetObserver(nullptr);
 }
 
 QModelIndex PresentationModel::IndexOf(NodeId node) const {
-    if (node == kNoNode || !tree_.IsValid(node)) return {};
+    if (node == kNoNode || !tree_.IsValid(node))
+        return {};
     return createIndex(static_cast<int>(tree_.Row(node)), 0, static_cast<quintptr>(node));
 }
 
 NodeId PresentationModel::NodeOf(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != this) return kNoNode;
+    if (!index.isValid() || index.model() != this)
+        return kNoNode;
     return static_cast<NodeId>(index.internalId());
 }
 
 void PresentationModel::BeginBulkChange() {
-    if (bulkDepth_++ == 0) beginResetModel();
+    if (bulkDepth_++ == 0)
+        beginResetModel();
 }
 
 void PresentationModel::EndBulkChange() {
-    if (bulkDepth_ > 0 && --bulkDepth_ == 0) endResetModel();
+    if (bulkDepth_ > 0 && --bulkDepth_ == 0)
+        endResetModel();
 }
 
 QModelIndex PresentationModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column != 0) return {};
+    if (row < 0 || column != 0)
+        return {};
     if (!parent.isValid()) {
-        if (row != 0 || tree_.Empty()) return {};
+        if (row != 0 || tree_.Empty())
+            return {};
         return createIndex(0, 0, static_cast<quintptr>(tree_.Root()));
     }
     const NodeId p = NodeOf(parent);
-    if (p == kNoNode || parent.column() != 0) return {};
+    if (p == kNoNode || parent.column() != 0)
+        return {};
     const NodeId child = tree_.Child(p, static_cast<uint32_t>(row));
-    if (child == kNoNode) return {};
+    if (child == kNoNode)
+        return {};
     return createIndex(row, 0, static_cast<quintptr>(child));
 }
 
 QModelIndex PresentationModel::parent(const QModelIndex& child) const {
     const NodeId n = NodeOf(child);
-    if (n == kNoNode) return {};
+    if (n == kNoNode)
+        return {};
     return IndexOf(tree_.Parent(n));
 }
 
 int PresentationModel::rowCount(const QModelIndex& parent) const {
-    if (!parent.isValid()) return tree_.Empty() ? 0 : 1;
-    if (parent.column() != 0) return 0;
+    if (!parent.isValid())
+        return tree_.Empty() ? 0 : 1;
+    if (parent.column() != 0)
+        return 0;
     const NodeId n = NodeOf(parent);
     return n == kNoNode ? 0 : static_cast<int>(tree_.ChildCount(n));
 }
 
-int PresentationModel::columnCount(const QModelIndex&) const { return 1; }
+int PresentationModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 bool PresentationModel::hasChildren(const QModelIndex& parent) const {
     return rowCount(parent) > 0;
@@ -65,15 +79,18 @@ bool PresentationModel::hasChildren(const QModelIndex& parent) const {
 
 QVariant PresentationModel::data(const QModelIndex& index, int role) const {
     const NodeId n = NodeOf(index);
-    if (n == kNoNode) return {};
+    if (n == kNoNode)
+        return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         const std::string& label = tree_.Label(n);
         return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     }
-    case Qt::DecorationRole: return NodePictures::Icon(static_cast<int>(tree_.Kind(n)));
-    default: return {};
+    case Qt::DecorationRole:
+        return NodePictures::Icon(static_cast<int>(tree_.Kind(n)));
+    default:
+        return {};
     }
 }
 
@@ -92,47 +109,57 @@ Qt::ItemFlags PresentationModel::flags(const QModelIndex& index) const {
 }
 
 void PresentationModel::BeforeInsert(NodeId parent, uint32_t row) {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     const int r = static_cast<int>(row);
     beginInsertRows(IndexOf(parent), r, r);
 }
 
 void PresentationModel::AfterInsert(NodeId) {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     endInsertRows();
 }
 
 void PresentationModel::BeforeRemove(NodeId node) {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     const int r = static_cast<int>(tree_.Row(node));
     beginRemoveRows(IndexOf(tree_.Parent(node)), r, r);
 }
 
 void PresentationModel::AfterRemove() {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     endRemoveRows();
 }
 
 void PresentationModel::NodeChanged(NodeId node) {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     const QModelIndex i = IndexOf(node);
-    if (i.isValid()) emit dataChanged(i, i);
+    if (i.isValid())
+        emit dataChanged(i, i);
 }
 
 void PresentationModel::ExpandedChanged(NodeId node, bool expanded) {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     const QModelIndex i = IndexOf(node);
-    if (i.isValid()) emit nodeExpandedChanged(i, expanded);
+    if (i.isValid())
+        emit nodeExpandedChanged(i, expanded);
 }
 
 void PresentationModel::BeforeReset() {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     beginResetModel();
 }
 
 void PresentationModel::AfterReset() {
-    if (bulkDepth_ > 0) return;
+    if (bulkDepth_ > 0)
+        return;
     endResetModel();
 }
 
-}  // namespace kelvane
+} // namespace kelvane

@@ -14,7 +14,7 @@ namespace kelvane {
 // BeginBulkChange/EndBulkChange, and the per-node notifications in between are ignored.
 class PresentationModel : public QAbstractItemModel, public TreeObserver {
     Q_OBJECT
-public:
+  public:
     explicit PresentationModel(PresentationTree& tree, QObject* parent = nullptr);
     ~PresentationModel() override;
 
@@ -49,13 +49,13 @@ public:
     void BeforeReset() override;
     void AfterReset() override;
 
-signals:
+  signals:
     // The tree's expanded flag of a node changed; the view follows it.
     void nodeExpandedChanged(const QModelIndex& index, bool expanded);
 
-private:
+  private:
     PresentationTree& tree_;
     int bulkDepth_ = 0;
 };
 
-}  // namespace kelvane
+} // namespace kelvane

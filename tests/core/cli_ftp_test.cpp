@@ -33,7 +33,7 @@ struct Result {
 };
 
 class CliFtpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/kelvane-cliftp-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -42,35 +42,41 @@ protected:
         fs::create_directories(dir_ / "work");
         fs::create_directories(dir_ / "tmp");
         sms_ = (dir_ / "demo.sms").string();
-        ASSERT_EQ(Run({"build", std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json", sms_}).code, 0);
+        ASSERT_EQ(
+            Run({"build", std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json", sms_}).code, 0);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the tool in dir_/work, without a controlling terminal, with the settings in the
     // test's folder and the password (when given) in the environment.
     Result Run(const std::vector<std::string>& args, const char* password = nullptr) {
-        std::vector<std::string> env = {"HOME=" + (dir_ / "home").string(),
-                                        "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-                                        "TMPDIR=" + (dir_ / "tmp").string(),
-                                        "SOURCE_DATE_EPOCH=1000000000", "TZ=UTC"};
-        if (password) env.push_back(std::string("KELVANE_FTP_PASSWORD=") + password);
-        if (const char* v = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + v);
+        std::vector<std::string> env = {
+            "HOME=" + (dir_ / "home").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+            "TMPDIR=" + (dir_ / "tmp").string(), "SOURCE_DATE_EPOCH=1000000000", "TZ=UTC"};
+        if (password)
+            env.push_back(std::string("KELVANE_FTP_PASSWORD=") + password);
+        if (const char* v = std::getenv("ASAN_OPTIONS"))
+            env.push_back(std::string("ASAN_OPTIONS=") + v);
         std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
         argvStore.insert(argvStore.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
-        for (auto& a : argvStore) argv.push_back(a.data());
+        for (auto& a : argvStore)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
+        for (auto& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
-        const std::string outFile = (dir_ / "out.txt").string(), errFile = (dir_ / "err.txt").string();
+        const std::string outFile = (dir_ / "out.txt").string(),
+                          errFile = (dir_ / "err.txt").string();
         const std::string cwd = (dir_ / "work").string();
         pid_t pid = fork();
         if (pid == 0) {
-            setsid();  // no terminal to ask a password at
+            setsid(); // no terminal to ask a password at
             int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int in = open("/dev/null", O_RDONLY);
-            if (o < 0 || e < 0 || in < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+            if (o < 0 || e < 0 || in < 0 || chdir(cwd.c_str()) != 0)
+                _exit(126);
             dup2(in, 0);
             dup2(o, 1);
             dup2(e, 2);
@@ -92,7 +98,8 @@ protected:
         std::string all;
         if (fs::exists(dir_ / "config"))
             for (auto& e : fs::recursive_directory_iterator(dir_ / "config"))
-                if (e.is_regular_file()) all += ReadAll(e.path());
+                if (e.is_regular_file())
+                    all += ReadAll(e.path());
         return all;
     }
 
@@ -128,12 +135,24 @@ TEST_F(CliFtpTest, FailuresAreOneLineAndNeverShowThePassword) {
         const char* what;
         std::vector<std::string> args;
         const char* password;
-        const char* expected;  // part of the one line on standard error
+        const char* expected; // part of the one line on standard error
     } cases[] = {
-        {"wrong password", {"--ftp-server", server.Address(), "--ftp-user", "ann"}, "wrong", "FTP Error: "},
-        {"unknown directory", {"--ftp-server", server.Address(), "--ftp-user", "ann", "--ftp-dir", "nope"}, "s3cret", "FTP Error: "},
-        {"no password and no terminal", {"--ftp-server", server.Address()}, nullptr, "KELVANE_FTP_PASSWORD"},
-        {"password on the command line", {"--ftp-server", server.Address(), "--ftp-password", "s3cret"}, "x", "never taken from the command line"},
+        {"wrong password",
+         {"--ftp-server", server.Address(), "--ftp-user", "ann"},
+         "wrong",
+         "FTP Error: "},
+        {"unknown directory",
+         {"--ftp-server", server.Address(), "--ftp-user", "ann", "--ftp-dir", "nope"},
+         "s3cret",
+         "FTP Error: "},
+        {"no password and no terminal",
+         {"--ftp-server", server.Address()},
+         nullptr,
+         "KELVANE_FTP_PASSWORD"},
+        {"password on the command line",
+         {"--ftp-server", server.Address(), "--ftp-password", "s3cret"},
+         "x",
+         "never taken from the command line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,4 +175,4 @@ TEST_F(CliFtpTest, FtpOptionsNeedRemote) {
     EXPECT_NE(r.err.find("--ftp-server needs --remote"), std::string::npos) << r.err;
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ constexpr uint32_t kThisVersion = 65571;
 
 // Records every hint before the tree holder answers it.
 class RecordingListener : public DocumentListener {
-public:
+  public:
     explicit RecordingListener(PresentationTree& tree) : holder(tree) {}
     void OnDocumentUpdate(int hint, const HintObject& object) override {
         hints.push_back(hint);
@@ -107,7 +107,9 @@ void BuildSample(Session& s) {
 
 // --- version and the example file --------------------------------------------------------
 
-TEST(Document, ProgramVersionNumber) { EXPECT_EQ(GetProgramVersion(), kThisVersion); }
+TEST(Document, ProgramVersionNumber) {
+    EXPECT_EQ(GetProgramVersion(), kThisVersion);
+}
 
 TEST(Document, NewPresentationSavedGivesTheExampleBytes) {
     TempDir dir;
@@ -218,7 +220,7 @@ TEST(Document, Version65555HasNoBaseAddressesAndKeepsThoseHeld) {
     const std::string path = dir / "v65555.sms";
     Bytes b;
     b.u32(65555).str("Kelvane").u32(6).initialRecords();
-    b.record(2, 5, "Sequence").record(3, 7, "rt - news.rt", "", -1, 0, 0);  // old RealText
+    b.record(2, 5, "Sequence").record(3, 7, "rt - news.rt", "", -1, 0, 0); // old RealText
     b.u32(240).u32(320).u32(0x000000FF);
     b.u16(1).u16(0xFFFF).u16(1).u16(11).raw("CSmilRegion");
     b.str("rt").str("").u32(0).u32(0).u32(320).u32(240).u32(kNoColor).i32(-1);
@@ -243,9 +245,9 @@ TEST(Document, Version65567ConvertsTheOldKinds) {
     b.u32(65567).str("Kelvane").u32(9);
     b.record(0, 0, "Script").record(1, 1, "Header").record(2, 3, "Root Layout");
     b.record(2, 4, "v").record(1, 2, "Body").record(2, 6, "Parallel Elements");
-    b.record(3, 7, "a.rt", "v", -1, 1000, 2000);  // RealText in the old numbering
-    b.record(3, 12, "note.txt", "v", 4000);        // Text in the old numbering
-    b.record(3, 9, "b.rm", "v", -1, 0, 0);         // old RealMedia
+    b.record(3, 7, "a.rt", "v", -1, 1000, 2000); // RealText in the old numbering
+    b.record(3, 12, "note.txt", "v", 4000);      // Text in the old numbering
+    b.record(3, 9, "b.rm", "v", -1, 0, 0);       // old RealMedia
     b.u32(0).u32(0).u32(kNoColor).str("c:\\m\\").str("rtsp://s/").u16(0);
     WriteDocumentFile(path, b.str());
 
@@ -372,15 +374,15 @@ TEST(Document, PlayerClipsRegionsOnlyWhenItShrinks) {
     EXPECT_TRUE(s.doc.IsModified());
     EXPECT_EQ(s.doc.Player(), (PlayerAttributes{100, 150, kNoColor}));
 
-    s.doc.ApplyPlayerAttributes(320, 240, 0x00FFFFFF);  // grows: untouched
+    s.doc.ApplyPlayerAttributes(320, 240, 0x00FFFFFF); // grows: untouched
     EXPECT_EQ(s.doc.Regions().At(0).width, 200u);
-    s.doc.ApplyPlayerAttributes(250, 240, 0x00FFFFFF);  // width only
+    s.doc.ApplyPlayerAttributes(250, 240, 0x00FFFFFF); // width only
     EXPECT_EQ(s.doc.Regions().At(0).width, 150u);
     EXPECT_EQ(s.doc.Regions().At(0).height, 150u);
-    s.doc.ApplyPlayerAttributes(250, 120, 0x00FFFFFF);  // height only
+    s.doc.ApplyPlayerAttributes(250, 120, 0x00FFFFFF); // height only
     EXPECT_EQ(s.doc.Regions().At(0).width, 150u);
     EXPECT_EQ(s.doc.Regions().At(0).height, 70u);
-    s.doc.ApplyPlayerAttributes(80, 120, 0);  // left beyond the new edge
+    s.doc.ApplyPlayerAttributes(80, 120, 0); // left beyond the new edge
     EXPECT_EQ(s.doc.Regions().At(0).width, 0u);
     EXPECT_EQ(s.doc.Regions().At(0).left, 100u);
     EXPECT_EQ(s.doc.Player(), (PlayerAttributes{120, 80, 0}));
@@ -388,10 +390,8 @@ TEST(Document, PlayerClipsRegionsOnlyWhenItShrinks) {
 
 TEST(Document, TitleIsTheFileName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/ann/show.sms", "show.sms"},
-        {"C:\\docs\\show.sms", "show.sms"},
-        {"show.sms", "show.sms"},
-        {"/a\\b/c d.sms", "c d.sms"},
+        {"/home/ann/show.sms", "show.sms"}, {"C:\\docs\\show.sms", "show.sms"},
+        {"show.sms", "show.sms"},           {"/a\\b/c d.sms", "c d.sms"},
         {"docs/x\\y.sms", "y.sms"},
     };
     CKelvaneDoc doc;
@@ -425,7 +425,7 @@ struct LoadedSession : Session {
 void ExpectCleanFailure(Session& s, const std::string& path) {
     ASSERT_EQ(s.messages.loadFailures.size(), 1u);
     EXPECT_EQ(s.messages.loadFailures[0].rfind(path + ": ", 0), 0u) << s.messages.loadFailures[0];
-    EXPECT_GT(s.messages.loadFailures[0].size(), path.size() + 2);  // a reason is given
+    EXPECT_GT(s.messages.loadFailures[0].size(), path.size() + 2); // a reason is given
     ExpectNewPresentation(s);
     EXPECT_EQ(s.doc.LocalBase(), "c:\\keep\\");
     EXPECT_EQ(s.doc.RemoteBase(), "rtsp://keep/");
@@ -524,8 +524,11 @@ TEST(DocumentBadInput, CountsAndLengthsBeyondTheStream) {
     {
         Bytes b;
         head(b);
-        b.u32(4).record(0, 0, "Script").record(1, 1, "Header").record(0, 0, "Script").record(
-            1, 2, "Body");
+        b.u32(4)
+            .record(0, 0, "Script")
+            .record(1, 1, "Header")
+            .record(0, 0, "Script")
+            .record(1, 2, "Body");
         tail(b);
         b.u16(0);
         cases.push_back({"a second root", b});
@@ -610,8 +613,10 @@ TEST(DocumentBadInput, DamagedCompoundFileNeverCrashes) {
         damaged[i] = static_cast<char>(damaged[i] ^ 0xFF);
         WriteFileBytes(bad, damaged);
         LoadedSession s(good);
-        if (!s.doc.OnOpenDocument(bad)) ExpectCleanFailure(s, bad);
-        else EXPECT_FALSE(s.tree.Empty());
+        if (!s.doc.OnOpenDocument(bad))
+            ExpectCleanFailure(s, bad);
+        else
+            EXPECT_FALSE(s.tree.Empty());
     }
 }
 
@@ -658,11 +663,12 @@ TEST(DocumentSave, FailureLeavesTheOldFileAsItWas) {
     EXPECT_EQ(s.messages.saveFailures[0].rfind(path + ": ", 0), 0u);
     EXPECT_TRUE(s.doc.IsModified());
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"show.sms"});  // no temporary left
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"show.sms"}); // no temporary left
 }
 
 TEST(DocumentSave, ReadOnlyFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     const std::string path = dir / "show.sms";
     ChangedSession s(path);
@@ -681,9 +687,9 @@ TEST(DocumentSave, TargetsThatCannotBeWritten) {
     std::filesystem::create_directory(dir / "taken.sms");
     WriteFileBytes(dir / "taken.sms/inside", "keep");
     const std::string cases[] = {
-        dir / "taken.sms",               // a folder of that name
-        dir / "missing/show.sms",    // the folder does not exist
-        dir / "first.sms/show.sms",  // a file where the folder should be
+        dir / "taken.sms",          // a folder of that name
+        dir / "missing/show.sms",   // the folder does not exist
+        dir / "first.sms/show.sms", // a file where the folder should be
         "",
     };
     for (const std::string& path : cases) {
@@ -737,7 +743,8 @@ TEST(DocumentSave, ReplacingKeepsThePermissions) {
 TEST(CompoundFile, StreamsRoundTrip) {
     CompoundFileStorage out;
     std::string big(3 * 1024 * 1024 + 17, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + (i >> 12));
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + (i >> 12));
     ASSERT_TRUE(out.WriteStream("Contents", big));
     ASSERT_TRUE(out.WriteStream("\005SummaryInformation", "small stream"));
     ASSERT_TRUE(out.WriteStream("Empty", ""));
@@ -805,7 +812,8 @@ TEST(DocumentLarge, TenThousandLevels) {
     {
         Session s;
         NodeId n = s.Body();
-        for (int i = 0; i < kLevels; ++i) n = s.tree.AppendChild(n, {NodeKind::Sequence, 0, "Sequence"});
+        for (int i = 0; i < kLevels; ++i)
+            n = s.tree.AppendChild(n, {NodeKind::Sequence, 0, "Sequence"});
         s.tree.AppendChild(n, {NodeKind::Image, 1, "bottom.gif"});
         ASSERT_TRUE(s.doc.OnSaveDocument(path));
     }
@@ -826,5 +834,5 @@ TEST(DocumentLarge, TenThousandLevels) {
     EXPECT_EQ(back.tree.NodeCount(), 4u);
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

@@ -31,7 +31,7 @@ void WriteAll(const fs::path& p, const std::string& s) {
 }
 
 class FtpUploadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/kelvane-ftp-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -57,7 +57,8 @@ protected:
         return r;
     }
     std::vector<std::string> Args(std::vector<std::string> extra = {}) const {
-        std::vector<std::string> a = {"--root", root_.string(), "--user", "ann", "--password", "s3cret"};
+        std::vector<std::string> a = {"--root", root_.string(), "--user",
+                                      "ann",    "--password",   "s3cret"};
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }
@@ -99,7 +100,8 @@ TEST_F(FtpUploadTest, FailuresGiveAnFtpErrorWithText) {
         {"unknown directory", [](FtpUploadRequest& r) { r.directory = "no/such/dir"; }},
         {"unreachable server", [](FtpUploadRequest& r) { r.server = "127.0.0.1:1"; }},
         {"refused upload", [&](FtpUploadRequest& r) { r.server = readonly.Address(); }},
-        {"missing local file", [&](FtpUploadRequest& r) { r.localFile = (dir_ / "gone").string(); }},
+        {"missing local file",
+         [&](FtpUploadRequest& r) { r.localFile = (dir_ / "gone").string(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,14 +206,14 @@ TEST(FtpServerField, ParsesHostPortAndScheme) {
 }
 
 class FtpTlsTest : public FtpUploadTest {
-protected:
+  protected:
     void SetUp() override {
         FtpUploadTest::SetUp();
         cert_ = dir_ / "cert.pem";
         key_ = dir_ / "key.pem";
         std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                          " -addext subjectAltName=IP:127.0.0.1 -keyout " + key_.string() +
-                          " -out " + cert_.string() + " >/dev/null 2>&1";
+                          " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                          key_.string() + " -out " + cert_.string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     void TearDown() override {
@@ -243,4 +245,4 @@ TEST_F(FtpTlsTest, UntrustedCertificateFailsAndNeverFallsBackToPlainFtp) {
     EXPECT_FALSE(fs::exists(root_ / "shows" / "demo.smi"));
 }
 
-}  // namespace
+} // namespace

@@ -35,9 +35,11 @@ std::string ReadAll(const fs::path& p) {
 
 size_t RunAll(const Target& t, const fs::path& dir) {
     size_t n = 0;
-    if (!fs::is_directory(dir)) return 0;
+    if (!fs::is_directory(dir))
+        return 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         SCOPED_TRACE(entry.path().string());
         const std::string bytes = ReadAll(entry.path());
         EXPECT_TRUE(t.body(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
@@ -57,4 +59,4 @@ TEST(FuzzRegression, FailedInputsAndSeedsPass) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ using testing::TempDir;
 using testing::WriteFileBytes;
 
 class LocalPublishTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::tzset();
@@ -71,11 +71,12 @@ TEST_F(LocalPublishTest, ScriptAndMetafile) {
     std::filesystem::create_directories(dir.path() / "out");
     in.documentPath = dir / "shows/demo.sms";
     const std::string script = dir / "out/other.smi";
-    WriteFileBytes(script, "an older script that is longer than the new one ......................."
-                           "........................................................................"
-                           "........................................................................"
-                           "........................................................................"
-                           "........................................................................");
+    WriteFileBytes(script,
+                   "an older script that is longer than the new one ......................."
+                   "........................................................................"
+                   "........................................................................"
+                   "........................................................................"
+                   "........................................................................");
 
     LocalPublishResult r = PublishLocally(tree, in, script, true);
     ASSERT_TRUE(r.ok) << r.error;
@@ -169,5 +170,5 @@ TEST_F(LocalPublishTest, InputsFromTheDocument) {
     EXPECT_EQ(got.appTitle, "Kelvane");
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

@@ -23,7 +23,7 @@ using testing::TempDir;
 
 // An in-memory settings store that records the order of its writes.
 class MemoryStore : public SettingsStore {
-public:
+  public:
     int GetProfileInt(const std::string& section, const std::string& key,
                       int defaultValue) const override {
         auto it = values.find({section, key});
@@ -34,8 +34,7 @@ public:
         auto it = values.find({section, key});
         return it == values.end() ? defaultValue : it->second;
     }
-    void WriteProfileInt(const std::string& section, const std::string& key,
-                         int value) override {
+    void WriteProfileInt(const std::string& section, const std::string& key, int value) override {
         WriteProfileString(section, key, std::to_string(value));
     }
     void WriteProfileString(const std::string& section, const std::string& key,
@@ -48,7 +47,7 @@ public:
 };
 
 class MetafileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::tzset();
@@ -73,8 +72,8 @@ TEST_F(MetafileTest, Text) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatMetafile(kTime, c.docPath, c.address, c.remote),
-                  std::string("# Generated SMIL metafile\n# Time: ") + kTime + "\n# Source: " +
-                      c.docPath + "\n" + c.last + "\n");
+                  std::string("# Generated SMIL metafile\n# Time: ") + kTime +
+                      "\n# Source: " + c.docPath + "\n" + c.last + "\n");
     }
 }
 
@@ -148,8 +147,8 @@ TEST_F(MetafileTest, RemoteMetafileFileFromSettings) {
     store.values[{"FTP", "Server"}] = "stream.example.com";
     store.values[{"FTP", "Dir"}] = "media";
     std::string error, written;
-    ASSERT_TRUE(WriteRemoteMetafile(store, R"(C:\Shows\demo.sms)", dir.path().string(), error,
-                                    &written))
+    ASSERT_TRUE(
+        WriteRemoteMetafile(store, R"(C:\Shows\demo.sms)", dir.path().string(), error, &written))
         << error;
     EXPECT_EQ(written, dir / "demo.ram");
     EXPECT_EQ(ReadFileBytes(dir / "demo.ram"),
@@ -199,10 +198,9 @@ TEST(ScriptOptionsTest, SaveWritesInOrderAndLoadReadsBack) {
     o.UseName = 0;
     o.GenRAM = 0;
     o.Save(store);
-    EXPECT_EQ(store.writes,
-              (std::vector<std::string>{"Script/Indent=25", "Script/TimeFormat=0",
-                                        "Script/Verbose=0", "Script/UseName=0",
-                                        "Script/GenRAM=0"}));
+    EXPECT_EQ(store.writes, (std::vector<std::string>{"Script/Indent=25", "Script/TimeFormat=0",
+                                                      "Script/Verbose=0", "Script/UseName=0",
+                                                      "Script/GenRAM=0"}));
     ScriptOptions back = ScriptOptions::Load(store);
     EXPECT_EQ(back.Indent, 25);
     EXPECT_EQ(back.TimeFormat, 0);
@@ -211,5 +209,5 @@ TEST(ScriptOptionsTest, SaveWritesInOrderAndLoadReadsBack) {
     EXPECT_EQ(back.GenRAM, 0);
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

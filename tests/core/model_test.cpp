@@ -23,7 +23,9 @@ using testing::Shape;
 PresentationNode Clip(NodeKind kind, std::string label, uint32_t data = 0) {
     return {kind, data, std::move(label)};
 }
-PresentationNode Container(NodeKind kind) { return {kind, 0, FixedLabel(kind)}; }
+PresentationNode Container(NodeKind kind) {
+    return {kind, 0, FixedLabel(kind)};
+}
 
 // The initial tree and the nodes a test adds to it.
 struct Presentation {
@@ -45,10 +47,10 @@ TEST(ClipLabel, SplitsAtTheFirstSeparator) {
         {"a - b - c", "a", "b - c"},
         {"Sequence", "", "Sequence"},
         {"v - a.rm", "v", "a.rm"},
-        {" - x", "", "x"},            // begins with the separator
-        {"v - ", "v", ""},            // region without location
-        {"a-b", "", "a-b"},           // a hyphen alone is no separator
-        {"a  - b", "a ", "b"},        // the first exact " - " decides
+        {" - x", "", "x"},     // begins with the separator
+        {"v - ", "v", ""},     // region without location
+        {"a-b", "", "a-b"},    // a hyphen alone is no separator
+        {"a  - b", "a ", "b"}, // the first exact " - " decides
         {"", "", ""},
     };
     for (const Case& c : cases) {
@@ -110,17 +112,17 @@ TEST(StripLocalBase, IsAPlainPrefixTestIgnoringCase) {
     };
     const Case cases[] = {
         {"C:\\Media\\x.rm", "c:\\media\\", "x.rm"},
-        {"C:\\Media\\x.rm", "c:\\med", "ia\\x.rm"},  // no check of folder boundaries
+        {"C:\\Media\\x.rm", "c:\\med", "ia\\x.rm"}, // no check of folder boundaries
         {"C:\\Media\\x.rm", "", "C:\\Media\\x.rm"},
         {"D:\\Media\\x.rm", "c:\\media\\", "D:\\Media\\x.rm"},
-        {"c:\\me", "c:\\media\\", "c:\\me"},  // shorter than the base
+        {"c:\\me", "c:\\media\\", "c:\\me"}, // shorter than the base
         {"/home/ann/media/x.rm", "/home/ann/", "media/x.rm"},
         {"/home/ann/media/x.rm", "/home/Ann/Media/x.rm", ""},
-        {"/home/\xC3\x84NN/x.rm", "/home/\xC3\xA4nn/", "x.rm"},  // Ä and ä
-        {"/\xC4\xB9/x", "/\xC4\xBA/", "x"},                       // U+0139 and U+013A
-        {"/\xC4\xBA/x", "/\xC4\xBB/", "/\xC4\xBA/x"},             // U+013A is not U+013B
-        {"/\xC5\xB8/x", "/\xC3\xBF/", "x"},                       // U+0178 and U+00FF
-        {"/\xD0\x96/x", "/\xD0\xB6/", "x"},                       // Cyrillic Zhe
+        {"/home/\xC3\x84NN/x.rm", "/home/\xC3\xA4nn/", "x.rm"}, // Ä and ä
+        {"/\xC4\xB9/x", "/\xC4\xBA/", "x"},                     // U+0139 and U+013A
+        {"/\xC4\xBA/x", "/\xC4\xBB/", "/\xC4\xBA/x"},           // U+013A is not U+013B
+        {"/\xC5\xB8/x", "/\xC3\xBF/", "x"},                     // U+0178 and U+00FF
+        {"/\xD0\x96/x", "/\xD0\xB6/", "x"},                     // Cyrillic Zhe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " | " + c.base);
@@ -174,7 +176,7 @@ TEST(PresentationTree, NavigationAndRemovalKeepRowsInStep) {
     EXPECT_FALSE(t.IsValid(mid));
     NodeId after = t.InsertAfter(clips[4], Clip(NodeKind::Flash, "f.swf"));
     EXPECT_EQ(t.LastChild(p.body), after);
-    EXPECT_EQ(t.InsertAfter(t.Root(), Container(NodeKind::Body)), kNoNode);  // no sibling of a root
+    EXPECT_EQ(t.InsertAfter(t.Root(), Container(NodeKind::Body)), kNoNode); // no sibling of a root
 }
 
 TEST(TreeOps, WalkVisitsTheStartsLaterSiblingsToo) {
@@ -199,10 +201,10 @@ TEST(TreeOps, AnchorQueries) {
     NodeId clip = t.AppendChild(p.body, Clip(NodeKind::Image, "i.gif"));
     NodeId laterAnchor = t.AppendChild(p.body, Container(NodeKind::Anchor));
 
-    EXPECT_TRUE(ContainsAnchor(t, seq));  // two levels down
+    EXPECT_TRUE(ContainsAnchor(t, seq)); // two levels down
     EXPECT_TRUE(ContainsAnchor(t, anchor));
     EXPECT_TRUE(ContainsAnchor(t, p.body));
-    EXPECT_FALSE(ContainsAnchor(t, clip));  // its later sibling does not count
+    EXPECT_FALSE(ContainsAnchor(t, clip)); // its later sibling does not count
     EXPECT_FALSE(ContainsAnchor(t, inAnchor));
 
     EXPECT_TRUE(IsInsideAnchor(t, anchor));
@@ -226,7 +228,7 @@ TEST(TreeOps, PlacementOfANewNode) {
     EXPECT_EQ(t.LastChild(p.body), n);
     n = PlaceNewNode(t, seq, Clip(NodeKind::Image, "x"));
     EXPECT_EQ(t.LastChild(seq), n);
-    n = PlaceNewNode(t, first, Clip(NodeKind::Image, "x"));  // right after the clip
+    n = PlaceNewNode(t, first, Clip(NodeKind::Image, "x")); // right after the clip
     EXPECT_EQ(t.Parent(n), seq);
     EXPECT_EQ(t.PrevSibling(n), first);
     EXPECT_EQ(t.NextSibling(n), last);
@@ -260,12 +262,12 @@ TEST(TreeOps, RebaseLocations) {
     RebaseLocations(t, "c:\\a\\", "c:\\a\\b\\");
     EXPECT_EQ(t.Label(rel), "v - x.rm");
     EXPECT_EQ(t.Label(other), "d:\\y.rm");
-    EXPECT_EQ(t.Label(plain), "c:\\a\\z.gif");  // no longer below the base
+    EXPECT_EQ(t.Label(plain), "c:\\a\\z.gif"); // no longer below the base
     EXPECT_EQ(t.Label(empty), "v - ");
     EXPECT_EQ(t.Label(seq), "Sequence");
     EXPECT_EQ(t.Label(anchor), "Anchor");
     EXPECT_EQ(t.Label(p.body), "Body");
-    EXPECT_EQ(t.Label(dropped), "b\\q.gif");  // outside the Body
+    EXPECT_EQ(t.Label(dropped), "b\\q.gif"); // outside the Body
 
     // Empty bases change nothing.
     RebaseLocations(t, "", "");
@@ -297,7 +299,7 @@ TEST(TreeOps, RenameRegionReferences) {
     EXPECT_EQ(t.Label(longer), "r10 - x.gif");
     EXPECT_EQ(t.Label(upper), "R1 - x.gif");
     EXPECT_EQ(t.Label(bare), "r1");
-    EXPECT_EQ(t.Label(regionNode), "r1 - odd");  // the Header is not walked
+    EXPECT_EQ(t.Label(regionNode), "r1 - odd"); // the Header is not walked
 }
 
 // --- regions ------------------------------------------------------------------------------
@@ -320,7 +322,7 @@ TEST(RegionList, QueriesAndRemoval) {
     EXPECT_EQ(list.GetRegionsRight(), 220u);
     EXPECT_EQ(list.GetRegionsBottom(), 300u);
     list.AddRegion(Region("a", 0, 0, 1, 1));
-    EXPECT_EQ(list.FindRegion("a"), 2);  // the later of two alike
+    EXPECT_EQ(list.FindRegion("a"), 2); // the later of two alike
     EXPECT_EQ(list.FindRegion("A"), -1);
     EXPECT_EQ(list.FindRegion("b"), 1);
 
@@ -328,7 +330,7 @@ TEST(RegionList, QueriesAndRemoval) {
     ASSERT_EQ(list.GetRegionCount(), 2u);
     EXPECT_EQ(list.At(0).name, "b");
     EXPECT_EQ(list.At(1).name, "a");
-    list.RemoveRegionAt(7);  // out of range: nothing
+    list.RemoveRegionAt(7); // out of range: nothing
     EXPECT_EQ(list.GetRegionCount(), 2u);
     list.RemoveAllRegions();
     EXPECT_EQ(list.GetRegionCount(), 0u);
@@ -355,8 +357,8 @@ TEST(RegionList, ClippingToASmallerPlayer) {
         w.AddRegion(Region("r", c.left, 5, c.width, 7));
         w.ClipRegionWidths(c.newWidth);
         EXPECT_EQ(w.At(0).width, c.expectWidth);
-        EXPECT_EQ(w.At(0).left, c.left);  // never moved
-        EXPECT_EQ(w.At(0).height, 7u);    // the other direction is untouched
+        EXPECT_EQ(w.At(0).left, c.left); // never moved
+        EXPECT_EQ(w.At(0).height, 7u);   // the other direction is untouched
 
         RegionList h;
         h.AddRegion(Region("r", 5, c.left, 7, c.width));
@@ -367,7 +369,7 @@ TEST(RegionList, ClippingToASmallerPlayer) {
     }
     RegionList big;
     big.AddRegion(Region("r", 10, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu));
-    EXPECT_EQ(big.GetRegionsRight(), 0xFFFFFFFFu);  // held at the largest value, not wrapped
+    EXPECT_EQ(big.GetRegionsRight(), 0xFFFFFFFFu); // held at the largest value, not wrapped
     EXPECT_EQ(big.GetRegionsBottom(), 0xFFFFFFFFu);
 }
 
@@ -405,8 +407,13 @@ TEST(Archive, TextLengthForms) {
         EXPECT_TRUE(r.AtEnd());
     }
     // A length beyond the bytes that follow.
-    const std::string longer[] = {"\x05" "abc"s, "\xFF\x10\x00" "abc"s,
-                                  "\xFF\xFF\xFF\xF0\xFF\xFF\xFF" "abc"s, "\xFF\x01"s};
+    const std::string longer[] = {"\x05"
+                                  "abc"s,
+                                  "\xFF\x10\x00"
+                                  "abc"s,
+                                  "\xFF\xFF\xFF\xF0\xFF\xFF\xFF"
+                                  "abc"s,
+                                  "\xFF\x01"s};
     for (const std::string& bad : longer) {
         ArchiveReader r(bad);
         EXPECT_THROW(r.ReadString(), ArchiveError);
@@ -423,12 +430,36 @@ TEST(Archive, RegionListForm) {
     // name, fit, top, left, width, height, colour, z-index
     Bytes expected;
     expected.u16(3)
-        .u16(0xFFFF).u16(1).u16(11).raw("CSmilRegion")
-        .str("a").str("fill").u32(2).u32(1).u32(3).u32(4).u32(0x00112233).i32(5)
+        .u16(0xFFFF)
+        .u16(1)
+        .u16(11)
+        .raw("CSmilRegion")
+        .str("a")
+        .str("fill")
+        .u32(2)
+        .u32(1)
+        .u32(3)
+        .u32(4)
+        .u32(0x00112233)
+        .i32(5)
         .u16(0x8001)
-        .str("bb").str("").u32(7).u32(6).u32(8).u32(9).u32(kNoColor).i32(-1)
+        .str("bb")
+        .str("")
+        .u32(7)
+        .u32(6)
+        .u32(8)
+        .u32(9)
+        .u32(kNoColor)
+        .i32(-1)
         .u16(0x8001)
-        .str("c").str("meet").u32(0).u32(0).u32(0).u32(0).u32(0).i32(0);
+        .str("c")
+        .str("meet")
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .i32(0);
     EXPECT_EQ(w.Bytes(), expected.str());
 
     RegionList back;
@@ -495,7 +526,7 @@ TEST(Archive, RegionListRefusesOtherObjects) {
         list.AddRegion(Region("kept", 0, 0, 1, 1));
         ArchiveReader r(c.bytes.str());
         EXPECT_THROW(list.Load(r), ArchiveError);
-        ASSERT_EQ(list.GetRegionCount(), 1u);  // nothing half-read is taken over
+        ASSERT_EQ(list.GetRegionCount(), 1u); // nothing half-read is taken over
         EXPECT_EQ(list.At(0).name, "kept");
     }
 }
@@ -532,38 +563,41 @@ TEST(TreeRecords, ClipRecordsSplitTheLabel) {
     NodeId clip = back.FirstChild(body);
     EXPECT_EQ(back.Label(clip), "v - a.rm");
     EXPECT_EQ(back.Data(clip), 9u);
-    EXPECT_EQ(back.Label(back.NextSibling(clip)), "x");  // the leading separator is gone
+    EXPECT_EQ(back.Label(back.NextSibling(clip)), "x"); // the leading separator is gone
     EXPECT_EQ(back.Data(back.NextSibling(clip)), 4000u);
     EXPECT_EQ(back.Label(back.LastChild(GetHeaderNode(back))), "r1 : fill");
-    back.ForEachInSubtree(back.Root(), [&](NodeId n, uint32_t) { EXPECT_TRUE(back.IsExpanded(n)); });
+    back.ForEachInSubtree(back.Root(),
+                          [&](NodeId n, uint32_t) { EXPECT_TRUE(back.IsExpanded(n)); });
 }
 
 TEST(TreeRecords, PlacementByLevel) {
     struct Case {
         std::vector<int32_t> levels;
-        const char* shape;  // depth of each node as rebuilt, in pre-order
+        const char* shape; // depth of each node as rebuilt, in pre-order
     };
     const Case cases[] = {
         {{0, 1, 2, 1}, "0 1 2 1"},
         {{0, 1, 2, 3, 3, 1}, "0 1 2 3 3 1"},
         {{0, 1, 2, 3, 2, 1, 2}, "0 1 2 3 2 1 2"},
-        {{0, 1, 2, 3, 4, 1}, "0 1 2 3 4 1"},  // climbs several levels at once
-        {{0, 3}, "0 1"},                      // a jump goes one level down only
-        {{0, 1, 3, 3}, "0 1 2 3"},            // each deeper record goes one further down
+        {{0, 1, 2, 3, 4, 1}, "0 1 2 3 4 1"}, // climbs several levels at once
+        {{0, 3}, "0 1"},                     // a jump goes one level down only
+        {{0, 1, 3, 3}, "0 1 2 3"},           // each deeper record goes one further down
         {{0, 5, 5, 1}, "0 1 2 1"},
         {{0}, "0"},
     };
     for (const Case& c : cases) {
         Bytes b;
         b.u32(static_cast<uint32_t>(c.levels.size()));
-        for (int32_t level : c.levels) b.record(level, 5, "Sequence");
+        for (int32_t level : c.levels)
+            b.record(level, 5, "Sequence");
         SCOPED_TRACE(c.shape);
         PresentationTree t;
         ArchiveReader r(b.str());
         LoadTreeRecords(t, r, GetProgramVersion());
         std::string shape;
         t.ForEachInSubtree(t.Root(), [&](NodeId, uint32_t depth) {
-            if (!shape.empty()) shape += ' ';
+            if (!shape.empty())
+                shape += ' ';
             shape += std::to_string(depth);
         });
         EXPECT_EQ(shape, c.shape);
@@ -589,7 +623,8 @@ TEST(TreeRecords, RefusesTreesWithoutExactlyOneRoot) {
         SCOPED_TRACE(c.what);
         Bytes b;
         b.u32(c.count);
-        for (int32_t level : c.levels) b.record(level, 5, "Sequence");
+        for (int32_t level : c.levels)
+            b.record(level, 5, "Sequence");
         PresentationTree t;
         ArchiveReader r(b.str());
         EXPECT_THROW(LoadTreeRecords(t, r, GetProgramVersion()), ArchiveError);
@@ -631,7 +666,7 @@ TEST(TreeRecords, DataWordFromTheStoredTimes) {
         {-1, 900, 0, 9},
         {-1, 850, 12399, (123u << 16) | 8u},
         {-1, -1, 6553500, 0xFFFFu << 16},
-        {-1, -200, -1, 0xFFFF},  // damaged: held within its half
+        {-1, -200, -1, 0xFFFF}, // damaged: held within its half
     };
     for (const Case& c : cases) {
         Bytes b;
@@ -646,7 +681,7 @@ TEST(TreeRecords, DataWordFromTheStoredTimes) {
 
 // Counts the reset notifications a rebuild sends, and refuses any per-node insert notice.
 class ResetCounter : public TreeObserver {
-public:
+  public:
     void BeforeInsert(NodeId, uint32_t) override { ++inserts; }
     void AfterInsert(NodeId) override {}
     void BeforeRemove(NodeId) override {}
@@ -705,7 +740,7 @@ TEST(TreeHolder, AnswersTheHints) {
     HintObject save;
     save.out = &w;
     holder.OnDocumentUpdate(HintSaveTree, save);
-    holder.OnDocumentUpdate(3, save);  // not a hint of the view: nothing
+    holder.OnDocumentUpdate(3, save); // not a hint of the view: nothing
     holder.OnDocumentUpdate(HintClearTree, HintObject{});
     EXPECT_EQ(tree.NodeCount(), 4u);
 
@@ -719,5 +754,5 @@ TEST(TreeHolder, AnswersTheHints) {
     EXPECT_EQ(tree.Label(tree.FirstChild(GetBodyNode(tree))), "v - x.rm");
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

@@ -20,7 +20,7 @@ namespace kelvane::testing {
 
 // Little-endian bytes written by hand, the way the document stream lays them out.
 class Bytes {
-public:
+  public:
     Bytes& u8(uint8_t v) {
         s_.push_back(static_cast<char>(v));
         return *this;
@@ -46,18 +46,20 @@ public:
     }
     // The four records of a new presentation.
     Bytes& initialRecords() {
-        return record(0, 0, "Script").record(1, 1, "Header").record(2, 3, "Root Layout").record(
-            1, 2, "Body");
+        return record(0, 0, "Script")
+            .record(1, 1, "Header")
+            .record(2, 3, "Root Layout")
+            .record(1, 2, "Body");
     }
     const std::string& str() const { return s_; }
     size_t size() const { return s_.size(); }
 
-private:
+  private:
     std::string s_;
 };
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "kelvane-doc-XXXXXX").string();
         char* p = ::mkdtemp(tmpl.data());
@@ -80,7 +82,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -95,7 +97,7 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 class RecordingMessages : public DocumentMessages {
-public:
+  public:
     void Warning(const std::string& text) override { warnings.push_back(text); }
     void LoadFailed(const std::string& path, const std::string& reason) override {
         loadFailures.push_back(path + ": " + reason);
@@ -109,9 +111,11 @@ public:
 // "depth:kind" for every node in pre-order, separated by spaces, e.g. "0:0 1:1 2:3 1:2".
 inline std::string Shape(const PresentationTree& tree) {
     std::string s;
-    if (tree.Empty()) return s;
+    if (tree.Empty())
+        return s;
     tree.ForEachInSubtree(tree.Root(), [&](NodeId n, uint32_t depth) {
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += std::to_string(depth) + ":" + std::to_string(static_cast<int>(tree.Kind(n)));
     });
     return s;
@@ -119,4 +123,4 @@ inline std::string Shape(const PresentationTree& tree) {
 
 inline constexpr const char* kInitialShape = "0:0 1:1 2:3 1:2";
 
-}  // namespace kelvane::testing
+} // namespace kelvane::testing

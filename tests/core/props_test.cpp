@@ -15,7 +15,9 @@ namespace {
 
 // --- building streams by hand -----------------------------------------------------------
 
-std::string U16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string U16(uint16_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
 std::string U32(uint32_t v) {
     return U16(static_cast<uint16_t>(v)) + U16(static_cast<uint16_t>(v >> 16));
 }
@@ -25,7 +27,8 @@ std::string U64(uint64_t v) {
 
 uint32_t GetU32(const std::string& b, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b.at(at + i));
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b.at(at + i));
     return v;
 }
 uint16_t GetU16(const std::string& b, size_t at) {
@@ -35,7 +38,8 @@ uint16_t GetU16(const std::string& b, size_t at) {
 
 std::string Bytes(std::initializer_list<int> bytes) {
     std::string s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
     return s;
 }
 
@@ -94,19 +98,21 @@ std::string Written(CPropSet& set) {
 std::vector<uint32_t> TableIds(const std::string& stream, size_t sectionAt) {
     std::vector<uint32_t> ids;
     const uint32_t count = GetU32(stream, sectionAt + 4);
-    for (uint32_t i = 0; i < count; ++i) ids.push_back(GetU32(stream, sectionAt + 8 + 8 * i));
+    for (uint32_t i = 0; i < count; ++i)
+        ids.push_back(GetU32(stream, sectionAt + 8 + 8 * i));
     return ids;
 }
 
 class FakeStorage : public Storage {
-public:
+  public:
     bool WriteStream(const std::string& name, std::string bytes) override {
         streams[name] = std::move(bytes);
         return true;
     }
     std::optional<std::string> ReadStream(const std::string& name) const override {
         auto it = streams.find(name);
-        if (it == streams.end()) return std::nullopt;
+        if (it == streams.end())
+            return std::nullopt;
         return it->second;
     }
     bool Commit() override {
@@ -138,16 +144,16 @@ TEST(PropStream, ReadsShortAtEndAndFillsGapsWhenWritingPastIt) {
 struct EncodingCase {
     const char* name;
     uint32_t type;
-    std::string value;                   // handed to SetValue
-    std::string stored;                  // the value as written: type code, bytes, padding
-    std::optional<std::string> payload;  // GetValue
+    std::string value;                  // handed to SetValue
+    std::string stored;                 // the value as written: type code, bytes, padding
+    std::optional<std::string> payload; // GetValue
 };
 
 TEST(PropItem, EncodesWritesAndReadsEachKindOfValue) {
     const std::string clsid(16, '\x5A');
     const std::string twoShorts = U32(2) + Bytes({1, 0, 2, 0});
     const std::string blob = U32(3) + "xyz";
-    const std::string wide = Bytes({'a', 0, 'b', 0, 0, 0, 'c', 0});  // cut at the zero unit
+    const std::string wide = Bytes({'a', 0, 'b', 0, 0, 0, 'c', 0}); // cut at the zero unit
     const std::vector<EncodingCase> cases = {
         {"empty", kVtEmpty, "", U32(0), std::string()},
         {"i2", kVtI2, Bytes({0x34, 0x12}), U32(2) + Bytes({0x34, 0x12, 0, 0}), Bytes({0x34, 0x12})},
@@ -191,7 +197,7 @@ TEST(PropItem, RefusesUnsupportedTypesAndShortValues) {
         SCOPED_TRACE(type);
         CPropItem item(4, U32(1), kVtI4);
         EXPECT_FALSE(item.SetValue(U64(0), type));
-        EXPECT_EQ(item.Type(), kVtI4);  // unchanged
+        EXPECT_EQ(item.Type(), kVtI4); // unchanged
         EXPECT_EQ(item.Bytes(), U32(1));
         PropStream in(U32(type) + std::string(64, '\x01'));
         CPropItem read;
@@ -201,7 +207,7 @@ TEST(PropItem, RefusesUnsupportedTypesAndShortValues) {
     EXPECT_FALSE(item.SetValue(Bytes({1, 2}), kVtI4));
     EXPECT_FALSE(item.SetValue(U32(10) + "short", kVtBlob));
     EXPECT_FALSE(item.SetValue(U32(3) + U32(4), kVtI4 | kVtVector));
-    EXPECT_FALSE(item.SetValue(Bytes({'a', 0, 'b'}), kVtLpwstr));  // half a character
+    EXPECT_FALSE(item.SetValue(Bytes({'a', 0, 'b'}), kVtLpwstr)); // half a character
     EXPECT_EQ(item.Bytes(), U32(1));
 }
 
@@ -217,7 +223,7 @@ TEST(PropItem, VectorOfTwoCountedStringsKeepsBothLengths) {
     const std::string vec = U32(2) + Counted("ab") + Counted("hello");
     CPropSection sec(kOtherFmt);
     ASSERT_TRUE(sec.SetProperty(5, vec, kVtLpstr | kVtVector));
-    ASSERT_TRUE(sec.SetProperty(6, U32(77), kVtI4));  // must follow the vector unharmed
+    ASSERT_TRUE(sec.SetProperty(6, U32(77), kVtI4)); // must follow the vector unharmed
     PropStream out;
     ASSERT_TRUE(sec.WriteTo(out));
     PropStream in(out.Bytes());
@@ -240,7 +246,8 @@ TEST(PropSection, SetPropertyReplacesTheFirstMatchInPlace) {
     ASSERT_TRUE(sec.SetProperty(5, "x", kVtLpstr));
     ASSERT_TRUE(sec.SetProperty(8, U32(4), kVtI4));
     std::vector<std::pair<uint32_t, uint32_t>> got;
-    for (const CPropItem& p : sec.Properties()) got.emplace_back(p.Id(), p.Type());
+    for (const CPropItem& p : sec.Properties())
+        got.emplace_back(p.Id(), p.Type());
     EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{
                        {5, kVtLpstr}, {7, kVtI4}, {5, kVtI4}, {8, kVtI4}}));
     EXPECT_EQ(sec.GetProperty(5), std::string("x\0", 2));
@@ -261,7 +268,7 @@ TEST(PropSection, DictionaryNamesFoldToLowerCaseAndTheFirstWins) {
               (std::vector<std::pair<std::string, uint32_t>>{{"alpha", 5}, {"beta", 7}}));
     EXPECT_EQ(sec.LookupName("ALPHA"), 5u);
     EXPECT_FALSE(sec.AddName("BETA", 9));
-    EXPECT_EQ(sec.FindProperty(0), nullptr);  // the dictionary is no property of its own
+    EXPECT_EQ(sec.FindProperty(0), nullptr); // the dictionary is no property of its own
     EXPECT_EQ(sec.GetProperty(5), U32(1));
 }
 
@@ -281,7 +288,8 @@ TEST(PropSection, OverlongDictionaryNameStopsTheDictionaryOnly) {
         CPropSection sec;
         EXPECT_TRUE(sec.ReadFrom(in));
         std::vector<std::string> names;
-        for (const auto& n : sec.Names()) names.push_back(n.first);
+        for (const auto& n : sec.Names())
+            names.push_back(n.first);
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(sec.GetProperty(9), U32(3));
     }
@@ -379,7 +387,7 @@ TEST(PropSet, ShortHeaderResetsTheHeaderFields) {
 TEST(PropSet, SectionThatCannotBeReadIsKeptAndTheReadFails) {
     std::string src = Set({{kOtherFmt, Section({{4, Value(kVtI4, U32(4))}})},
                            {kFmtIdSummaryInformation, Section({})}});
-    src.replace(28 + 20 + 16, 4, U32(0xFFFFFFF0));  // second section far past the end
+    src.replace(28 + 20 + 16, 4, U32(0xFFFFFFF0)); // second section far past the end
     CPropSet set;
     PropStream in(src);
     EXPECT_FALSE(set.ReadFrom(in));
@@ -431,7 +439,8 @@ TEST(PropBadInput, EveryPrefixReadsWithoutHarm) {
         if (len < tableEnd) {
             EXPECT_FALSE(ok);
         }
-        if (set.Sections().empty()) continue;
+        if (set.Sections().empty())
+            continue;
         // Whatever came through is exactly what the full stream holds.
         for (const CPropItem& p : set.Sections()[0]->Properties()) {
             const CPropItem* r = refSec.FindProperty(p.Id());
@@ -471,7 +480,7 @@ TEST(PropBadInput, HugeCountsAndOffsetsFailWithoutAllocating) {
     const uint32_t kHuge = 0xFFFFFFFF;
     struct Case {
         const char* name;
-        std::string value;  // stored value of property 5 in an otherwise sound section
+        std::string value; // stored value of property 5 in an otherwise sound section
     };
     const std::vector<Case> values = {
         {"string count", U32(kVtLpstr) + U32(kHuge) + "abc"},
@@ -519,11 +528,13 @@ TEST(PropBadInput, TablesPointingAtTheSameBytesStopEarly) {
     const uint32_t props = 4000, sections = 1000;
     std::string section = U32(0) + U32(props);
     const uint32_t valueAt = 8 + 8 * props;
-    for (uint32_t i = 0; i < props; ++i) section += U32(i + 1) + U32(valueAt);
+    for (uint32_t i = 0; i < props; ++i)
+        section += U32(i + 1) + U32(valueAt);
     section += Value(kVtBlob, U32(4000) + std::string(4000, 'b'));
     std::string src = U16(0xFFFE) + U16(0) + U32(0) + std::string(16, '\0') + U32(sections);
     const uint32_t sectionAt = 28 + 20 * sections;
-    for (uint32_t i = 0; i < sections; ++i) src += std::string(16, '\0') + U32(sectionAt);
+    for (uint32_t i = 0; i < sections; ++i)
+        src += std::string(16, '\0') + U32(sectionAt);
     src += section;
 
     CPropSet set;
@@ -531,7 +542,8 @@ TEST(PropBadInput, TablesPointingAtTheSameBytesStopEarly) {
     EXPECT_FALSE(set.ReadFrom(in));
     size_t total = 0;
     for (const auto& s : set.Sections())
-        for (const CPropItem& p : s->Properties()) total += p.Bytes()->size();
+        for (const CPropItem& p : s->Properties())
+            total += p.Bytes()->size();
     EXPECT_LE(total, 4 * src.size() + 4096);
 }
 
@@ -641,7 +653,7 @@ TEST(SummaryInfoFields, StandardSecurityIdIsAnOrdinaryProperty) {
 }
 
 class SummaryInfoClock : public ::testing::Test {
-protected:
+  protected:
     static constexpr int64_t kT = 1700000000;
     void SetUp() override { clock::SetNowForTesting(kT); }
     void TearDown() override { clock::SetNowForTesting(std::nullopt); }
@@ -660,7 +672,7 @@ TEST_F(SummaryInfoClock, EditTimeCountsWholeMinutes) {
     EXPECT_EQ(si.Section()->GetProperty(kPidEditTime), U64(150ull * 10000000));
     clock::SetNowForTesting(kT + 180);
     EXPECT_EQ(si.GetEditTimeText(), "3 min");
-    clock::SetNowForTesting(kT - 1000);  // clock set back: nothing is added
+    clock::SetNowForTesting(kT - 1000); // clock set back: nothing is added
     EXPECT_EQ(si.GetEditTimeText(), "2 min");
 }
 
@@ -731,5 +743,5 @@ TEST(SummaryInfoStorage, MissingStreamOrStorageChangesNothing) {
     EXPECT_EQ(si.Sections().size(), 2u);
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

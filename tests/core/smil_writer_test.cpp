@@ -35,7 +35,7 @@ struct Presentation {
 };
 
 class SmilWriterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("TZ", "UTC", 1);
         ::tzset();
@@ -513,8 +513,7 @@ TEST_F(SmilWriterTest, DateTextComesFromTheClock) {
     SmilWriter w(p.tree, p.in);
     std::string out;
     w.WriteSmilScript(out, "t.smi", false);
-    EXPECT_NE(out.find("<!-- Sun Sep  9 01:46:40 2001 - Generated SMIL script "),
-              std::string::npos)
+    EXPECT_NE(out.find("<!-- Sun Sep  9 01:46:40 2001 - Generated SMIL script "), std::string::npos)
         << out;
 }
 
@@ -641,14 +640,17 @@ TEST_F(SmilWriterTest, CommentLines) {
         {3, 1, std::string(67, 'b') + "--", "   <!-- " + std::string(67, 'b') + "-  -->\n"},
         {3, 1, std::string(66, 'b') + "--", "   <!-- " + std::string(66, 'b') + "-   -->\n"},
         // Characters, not bytes: an e with acute accent is two bytes and one character.
-        {3, 1, [] {
+        {3, 1,
+         [] {
              std::string s;
-             for (int i = 0; i < 70; ++i) s += "\xC3\xA9";
+             for (int i = 0; i < 70; ++i)
+                 s += "\xC3\xA9";
              return s;
          }(),
          [] {
              std::string s = "   <!-- ";
-             for (int i = 0; i < 68; ++i) s += "\xC3\xA9";
+             for (int i = 0; i < 68; ++i)
+                 s += "\xC3\xA9";
              return s + "  -->\n";
          }()},
     };
@@ -687,7 +689,8 @@ TEST_F(SmilWriterTest, DescriptionPieces) {
     };
     for (const Case& c : cases) {
         std::string expected = heading;
-        for (const std::string& piece : c.pieces) expected += comment(piece);
+        for (const std::string& piece : c.pieces)
+            expected += comment(piece);
         expected += "\n";
         Presentation p;
         std::string out;
@@ -727,7 +730,8 @@ TEST_F(SmilWriterTest, DeepTree) {
     EXPECT_NE(out.find("\n         </par>\n      </seq>\n   </body>\n\n</smil>\n"),
               std::string::npos);
     size_t opens = 0;
-    for (size_t at = 0; (at = out.find("<seq>", at)) != std::string::npos; ++at) ++opens;
+    for (size_t at = 0; (at = out.find("<seq>", at)) != std::string::npos; ++at)
+        ++opens;
     EXPECT_EQ(opens, kDepth / 2u);
     EXPECT_TRUE(IsWellFormedXml(out, /*huge=*/true));
 }
@@ -738,17 +742,19 @@ TEST_F(SmilWriterTest, DeepChainOfAnchorsWithoutReference) {
     p.in.indent = 1;
     p.in.verbose = false;
     NodeId n = p.body;
-    for (int i = 0; i < kDepth; ++i) n = p.Add(n, NodeKind::Anchor, "Anchor");
+    for (int i = 0; i < kDepth; ++i)
+        n = p.Add(n, NodeKind::Anchor, "Anchor");
     SmilWriter w(p.tree, p.in);
     std::string out;
     w.WriteSmilScript(out, "deep.smi", false);
     EXPECT_EQ(w.ErrorCount(), kDepth);
     EXPECT_EQ(w.WarningCount(), 1);
     // All at level 2: every error comment is indented by two blanks.
-    const std::string line = SmilWriter(p.tree, p.in).FormatComment(
-        "Error: Hyperlink without reference", 2);
+    const std::string line =
+        SmilWriter(p.tree, p.in).FormatComment("Error: Hyperlink without reference", 2);
     size_t count = 0;
-    for (size_t at = 0; (at = out.find("\n\n" + line, at)) != std::string::npos; ++at) ++count;
+    for (size_t at = 0; (at = out.find("\n\n" + line, at)) != std::string::npos; ++at)
+        ++count;
     EXPECT_EQ(count, static_cast<size_t>(kDepth));
     EXPECT_TRUE(IsWellFormedXml(out));
 }
@@ -758,7 +764,8 @@ TEST_F(SmilWriterTest, MillionSiblings) {
     Presentation p;
     p.in.verbose = false;
     p.tree.Reserve(kCount + 8);
-    for (size_t i = 0; i < kCount; ++i) p.Add(p.body, NodeKind::Image, "main - i.gif", 1000);
+    for (size_t i = 0; i < kCount; ++i)
+        p.Add(p.body, NodeKind::Image, "main - i.gif", 1000);
     SmilWriter w(p.tree, p.in);
     std::string out;
     w.WriteSmilScript(out, "wide.smi", false);
@@ -766,15 +773,18 @@ TEST_F(SmilWriterTest, MillionSiblings) {
     size_t first = out.find("   <body>\n");
     ASSERT_NE(first, std::string::npos);
     first += 10;
-    EXPECT_EQ(out.compare(first, line.size() * kCount, [&] {
-        std::string all;
-        all.reserve(line.size() * kCount);
-        for (size_t i = 0; i < kCount; ++i) all += line;
-        return all;
-    }()), 0);
+    EXPECT_EQ(out.compare(first, line.size() * kCount,
+                          [&] {
+                              std::string all;
+                              all.reserve(line.size() * kCount);
+                              for (size_t i = 0; i < kCount; ++i)
+                                  all += line;
+                              return all;
+                          }()),
+              0);
     EXPECT_EQ(out.substr(first + line.size() * kCount), "   </body>\n\n</smil>\n");
     EXPECT_TRUE(IsWellFormedXml(out));
 }
 
-}  // namespace
-}  // namespace kelvane
+} // namespace
+} // namespace kelvane

@@ -27,20 +27,25 @@ struct HintLog : DocumentListener {
     }
 };
 
-UInt32SpinBox* Text(QWidget* dlg) { return qobject_cast<UInt32SpinBox*>(FieldForLabel(dlg, "&Text:")); }
-UInt32SpinBox* Image(QWidget* dlg) { return qobject_cast<UInt32SpinBox*>(FieldForLabel(dlg, "&Image:")); }
+UInt32SpinBox* Text(QWidget* dlg) {
+    return qobject_cast<UInt32SpinBox*>(FieldForLabel(dlg, "&Text:"));
+}
+UInt32SpinBox* Image(QWidget* dlg) {
+    return qobject_cast<UInt32SpinBox*>(FieldForLabel(dlg, "&Image:"));
+}
 
 QLineEdit* FieldStartingWith(QWidget* dlg, const QString& prefix) {
     for (QLabel* l : dlg->findChildren<QLabel*>()) {
-        if (l->text().startsWith(prefix)) return qobject_cast<QLineEdit*>(l->buddy());
+        if (l->text().startsWith(prefix))
+            return qobject_cast<QLineEdit*>(l->buddy());
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 class TstDefaultsDlgs : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void durationsFromAnEmptyStore();
     void storedZeroStaysZero();
     void incomingValuesWin();
@@ -196,15 +201,34 @@ void TstDefaultsDlgs::normalisation_data() {
     QTest::addColumn<QString>("remote");
     QTest::addColumn<QString>("localOut");
     QTest::addColumn<QString>("remoteOut");
-    QTest::newRow("drive folder") << "C:\\media" << "user/media" << "C:\\media\\" << "user/media/";
-    QTest::newRow("already slash") << "C:\\media/" << "user/media/" << "C:\\media/" << "user/media/";
-    QTest::newRow("already backslash") << "C:\\media\\" << "user\\media\\" << "C:\\media\\"
+    QTest::newRow("drive folder") << "C:\\media"
+                                  << "user/media"
+                                  << "C:\\media\\"
+                                  << "user/media/";
+    QTest::newRow("already slash") << "C:\\media/"
+                                   << "user/media/"
+                                   << "C:\\media/"
+                                   << "user/media/";
+    QTest::newRow("already backslash") << "C:\\media\\"
+                                       << "user\\media\\"
+                                       << "C:\\media\\"
                                        << "user\\media\\/";
-    QTest::newRow("posix folder") << "/home/ann/media" << "media.example.com/shows"
-                                  << "/home/ann/media/" << "media.example.com/shows/";
-    QTest::newRow("bare name") << "media" << "x" << "media/" << "x/";
-    QTest::newRow("empty stays empty") << "" << "" << "" << "";
-    QTest::newRow("blanks kept") << " a " << " b " << " a /" << " b /";
+    QTest::newRow("posix folder") << "/home/ann/media"
+                                  << "media.example.com/shows"
+                                  << "/home/ann/media/"
+                                  << "media.example.com/shows/";
+    QTest::newRow("bare name") << "media"
+                               << "x"
+                               << "media/"
+                               << "x/";
+    QTest::newRow("empty stays empty") << ""
+                                       << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("blanks kept") << " a "
+                                 << " b "
+                                 << " a /"
+                                 << " b /";
 }
 
 void TstDefaultsDlgs::normalisation() {
@@ -235,14 +259,15 @@ void TstDefaultsDlgs::baseAddressDialogShowsTheNormalisedTexts() {
     QCOMPARE(FieldStartingWith(&dlg, "&Local")->text(), QString("/srv/m"));
     QCOMPARE(FieldStartingWith(&dlg, "&Remote")->text(), QString("host/dir"));
     QVERIFY(ClickButton(&dlg, "Cancel"));
-    QCOMPARE(dlg.Local(), std::string("/srv/m"));  // Cancel: as it was
+    QCOMPARE(dlg.Local(), std::string("/srv/m")); // Cancel: as it was
 }
 
 void TstDefaultsDlgs::baseAddressLabelsShowExamples() {
     CBaseAddressDlg dlg(nullptr);
     QCOMPARE(dlg.windowTitle(), QString("Set Base Addresses"));
     QStringList labels;
-    for (QLabel* l : dlg.findChildren<QLabel*>()) labels << l->text();
+    for (QLabel* l : dlg.findChildren<QLabel*>())
+        labels << l->text();
     QVERIFY(labels.contains("&Local Base Address (e.g. /home/ann/media/):"));
     QVERIFY(labels.contains("&Remote Base Address (e.g. media.example.com/shows/):"));
 }

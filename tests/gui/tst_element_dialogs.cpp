@@ -24,10 +24,12 @@ int RunDriven(QDialog& dlg, const std::function<void(QWidget*)>& drive) {
     QDialog* target = &dlg;
     auto answer = AnswerNextModal([target, drive](QWidget* modal) {
         drive(modal);
-        if (target->isVisible()) target->reject();
+        if (target->isVisible())
+            target->reject();
     });
     const int result = dlg.exec();
-    if (!answer->ran) QTest::qFail("the dialog was not answered", __FILE__, __LINE__);
+    if (!answer->ran)
+        QTest::qFail("the dialog was not answered", __FILE__, __LINE__);
     return result;
 }
 
@@ -39,8 +41,12 @@ std::shared_ptr<ModalAnswer> AnswerMessage(QString* text) {
     });
 }
 
-QComboBox* RegionBox(QWidget* w) { return qobject_cast<QComboBox*>(FieldForLabel(w, "&Region:")); }
-QLineEdit* LocationField(QWidget* w) { return qobject_cast<QLineEdit*>(FieldForLabel(w, "&Location:")); }
+QComboBox* RegionBox(QWidget* w) {
+    return qobject_cast<QComboBox*>(FieldForLabel(w, "&Region:"));
+}
+QLineEdit* LocationField(QWidget* w) {
+    return qobject_cast<QLineEdit*>(FieldForLabel(w, "&Location:"));
+}
 UInt32SpinBox* NumberField(QWidget* w, const char* label) {
     return qobject_cast<UInt32SpinBox*>(FieldForLabel(w, label));
 }
@@ -54,14 +60,16 @@ bool HoldsFocus(QWidget* dialog, QWidget* field) {
     QWidget* f = dialog->focusWidget();
     return f && (f == field || field->isAncestorOf(f));
 }
-QString FieldText(UInt32SpinBox* f) { return f ? f->findChild<QLineEdit*>()->text() : QString(); }
+QString FieldText(UInt32SpinBox* f) {
+    return f ? f->findChild<QLineEdit*>()->text() : QString();
+}
 
-}  // namespace
+} // namespace
 
 class TestElementDialogs : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void regionBoxListsSortedNamesAndSelectsExactMatch();
     void okRuleFollowsRegionAtOpening_data();
     void okRuleFollowsRegionAtOpening();
@@ -80,7 +88,7 @@ private slots:
     void cancelKeepsInputs();
     void hyperlinkTakesTextAsTyped();
 
-private:
+  private:
     TempSettings settings_;
     FakeFileChooser chooser_;
 };
@@ -97,7 +105,8 @@ void TestElementDialogs::regionBoxListsSortedNamesAndSelectsExactMatch() {
         title = m->windowTitle();
         QComboBox* box = RegionBox(m);
         QVERIFY(box);
-        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
         shown = box->currentText();
         ClickButton(m, QDialogButtonBox::Ok);
     });
@@ -161,7 +170,7 @@ void TestElementDialogs::okRuleFollowsRegionAtOpening() {
     QCOMPARE(result, int(QDialog::Accepted));
     if (!okAtOpening) {
         QVERIFY(okAfterChoice);
-        QCOMPARE(dlg->Region(), std::string("left"));  // entries sorted: left, main
+        QCOMPARE(dlg->Region(), std::string("left")); // entries sorted: left, main
     } else {
         // OK returns what the box shows: an unknown region comes back empty.
         QCOMPARE(QString::fromStdString(dlg->Region()), shown);
@@ -245,7 +254,7 @@ void TestElementDialogs::clipTimesShowInFullAndStepByHundred() {
         QVERIFY(begin && end);
         beginText = FieldText(begin);
         begin->setFocus();
-        QTest::keyClick(begin, Qt::Key_Up);  // already at the top of the range
+        QTest::keyClick(begin, Qt::Key_Up); // already at the top of the range
         beginAfterUp = FieldText(begin);
         end->setFocus();
         QTest::keyClick(end, Qt::Key_Up);

@@ -22,7 +22,7 @@ namespace {
 
 // An in-memory store that notes every read and write of section "Settings" in order.
 class RecordingStore : public SettingsStore {
-public:
+  public:
     int GetProfileInt(const std::string& section, const std::string& key,
                       int defaultValue) const override {
         auto it = values_.find(section + "/" + key);
@@ -47,16 +47,19 @@ public:
         auto it = values_.find("Settings/" + key);
         return it == values_.end() ? std::string("<none>") : it->second;
     }
-    void Set(const std::string& key, const std::string& value) { values_["Settings/" + key] = value; }
+    void Set(const std::string& key, const std::string& value) {
+        values_["Settings/" + key] = value;
+    }
     // The calls since the last look, as one text.
     QString TakeLog() {
         QStringList l;
-        for (const auto& s : log_) l << QString::fromStdString(s);
+        for (const auto& s : log_)
+            l << QString::fromStdString(s);
         log_.clear();
         return l.join(QStringLiteral("; "));
     }
 
-private:
+  private:
     std::map<std::string, std::string> values_;
     mutable std::vector<std::string> log_;
 };
@@ -69,16 +72,17 @@ bool RunOnce(FakeFileChooser& chooser, RecordingStore& store, const std::string&
     CRecentFolderFileDlg dlg(chooser, store, true, QStringLiteral("rt"), initialName, kRtFilter);
     dlg.SetTitle(QStringLiteral("Insert RealText Sequence"));
     dlg.LoadRecentFolder(key);
-    if (!dlg.DoModal()) return false;
+    if (!dlg.DoModal())
+        return false;
     dlg.SaveRecentFolder(key);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 class TestFileChooser : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void firstAndSecondUse();
     void fallbackServesAnotherKey();
     void storedValueWithCommas();
@@ -123,7 +127,7 @@ void TestFileChooser::fallbackServesAnotherKey() {
     RecordingStore store;
     store.Set("File", "3,/shared");
     store.Set("FileRef", "last.rp");
-    store.Set("DirRP", "1,");  // an index but no folder: the fallback is still used
+    store.Set("DirRP", "1,"); // an index but no folder: the fallback is still used
     FakeFileChooser chooser;
     CRecentFolderFileDlg dlg(chooser, store, true, QStringLiteral("rp"), QString(),
                              QStringLiteral("RealPix Scripts (*.rp)|*.rp||"));
@@ -208,8 +212,8 @@ void TestFileChooser::nameFilters_data() {
     QTest::newRow("patterns with blanks in the description")
         << "RealAudio Files (*.ra; *.rm; *.rmj)|*.ra;*.rm;*.rmj||"
         << QStringList{"RealAudio Files (*.ra *.rm *.rmj)"};
-    QTest::newRow("description without patterns") << "Scripts|*.smi||"
-                                                   << QStringList{"Scripts (*.smi)"};
+    QTest::newRow("description without patterns")
+        << "Scripts|*.smi||" << QStringList{"Scripts (*.smi)"};
     QTest::newRow("two pairs") << "A (*.a)|*.a|B|*.b;*.c||"
                                << QStringList{"A (*.a)", "B (*.b *.c)"};
     QTest::newRow("empty") << "" << QStringList{};
@@ -279,7 +283,8 @@ void TestFileChooser::qtChooserRefusesMissingFolder() {
         // Typed relative to the folder shown, as a user would.
         TypeInto(edit, QStringLiteral("missing/x.rt"));
         // The path completer's popup would take the next click.
-        if (QCompleter* c = edit->completer(); c && c->popup()) c->popup()->hide();
+        if (QCompleter* c = edit->completer(); c && c->popup())
+            c->popup()->hide();
         const bool clicked = ClickButton(fd, QDialogButtonBox::Save);
         const bool warned = clicked && WaitAnswered(box);
         stayedOpen = warned && fd->isVisible();

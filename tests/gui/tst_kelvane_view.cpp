@@ -28,7 +28,9 @@ using namespace kelvane::test;
 
 namespace {
 
-PresentationNode N(NodeKind k, const char* label, uint32_t data = 0) { return {k, data, label}; }
+PresentationNode N(NodeKind k, const char* label, uint32_t data = 0) {
+    return {k, data, label};
+}
 
 // Script
 //   Header: Root Layout, "main : fill"
@@ -48,9 +50,11 @@ void BuildSample(PresentationTree& t) {
 
 NodeId Find(const PresentationTree& t, const std::string& label) {
     NodeId found = kNoNode;
-    if (t.Empty()) return found;
+    if (t.Empty())
+        return found;
     t.ForEachInSubtree(t.Root(), [&](NodeId n, uint32_t) {
-        if (found == kNoNode && t.Label(n) == label) found = n;
+        if (found == kNoNode && t.Label(n) == label)
+            found = n;
     });
     return found;
 }
@@ -81,7 +85,8 @@ struct Fixture {
         PresentationTree t;
         build(t);
         LoadThroughHint(*view, t);
-        if (withRegion) doc.Regions().AddRegion(CSmilRegion("main", "fill", 0, 0, 100, 100, kNoColor, -1));
+        if (withRegion)
+            doc.Regions().AddRegion(CSmilRegion("main", "fill", 0, 0, 100, 100, kNoColor, -1));
         doc.Player();
         doc.SetModifiedFlag(false);
     }
@@ -118,11 +123,11 @@ const std::vector<int>& MediaCommands() {
     return ids;
 }
 
-}  // namespace
+} // namespace
 
 class TestKelvaneView : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init();
     void lineLayout();
     void availability_data();
@@ -158,7 +163,9 @@ private slots:
     void deepTree();
 };
 
-void TestKelvaneView::init() { QApplication::setActiveWindow(nullptr); }
+void TestKelvaneView::init() {
+    QApplication::setActiveWindow(nullptr);
+}
 
 void TestKelvaneView::lineLayout() {
     Fixture f;
@@ -171,8 +178,8 @@ void TestKelvaneView::lineLayout() {
 }
 
 void TestKelvaneView::availability_data() {
-    QTest::addColumn<QString>("node");  // label of the node clicked; empty: none selected
-    QTest::addColumn<bool>("region");   // the document holds a region
+    QTest::addColumn<QString>("node"); // label of the node clicked; empty: none selected
+    QTest::addColumn<bool>("region");  // the document holds a region
     QTest::addColumn<QStringList>("enabled");
     const QStringList none;
     QTest::newRow("nothing selected") << "" << true << none;
@@ -182,18 +189,18 @@ void TestKelvaneView::availability_data() {
     QTest::newRow("Region") << "main : fill" << true << QStringList{"Delete", "Region"};
     QTest::newRow("Body") << "Body" << true
                           << QStringList{"Sequence", "Parallel", "Anchor", "Media"};
-    QTest::newRow("Body, no region") << "Body" << false
-                                     << QStringList{"Sequence", "Parallel", "Anchor"};
+    QTest::newRow("Body, no region")
+        << "Body" << false << QStringList{"Sequence", "Parallel", "Anchor"};
     QTest::newRow("Sequence") << "Sequence" << true
                               << QStringList{"Delete", "Sequence", "Parallel", "Anchor", "Media"};
     QTest::newRow("clip") << "v.rm" << true
                           << QStringList{"Delete", "Sequence", "Parallel", "Anchor", "Media"};
-    QTest::newRow("clip, no region") << "main - a.rt" << false
-                                     << QStringList{"Delete", "Sequence", "Parallel", "Anchor"};
+    QTest::newRow("clip, no region")
+        << "main - a.rt" << false << QStringList{"Delete", "Sequence", "Parallel", "Anchor"};
     QTest::newRow("Anchor") << "Anchor" << true
                             << QStringList{"Delete", "Sequence", "Parallel", "Media"};
-    QTest::newRow("clip inside Anchor") << "main - b.gif" << true
-                                        << QStringList{"Delete", "Sequence", "Parallel", "Media"};
+    QTest::newRow("clip inside Anchor")
+        << "main - b.gif" << true << QStringList{"Delete", "Sequence", "Parallel", "Media"};
 }
 
 void TestKelvaneView::availability() {
@@ -219,9 +226,9 @@ void TestKelvaneView::availability() {
         }
     }
     // The commands without a rule are always available.
-    for (int id : {ID_VIEW_EXPAND_ALL, ID_SETTINGS_PLAYER, ID_SETTINGS_SCRIPT,
-                   ID_SETTINGS_DURATIONS, ID_SETTINGS_BASE_ADDRESS, ID_FILE_PROPERTIES,
-                   ID_EDIT_NODE})
+    for (int id :
+         {ID_VIEW_EXPAND_ALL, ID_SETTINGS_PLAYER, ID_SETTINGS_SCRIPT, ID_SETTINGS_DURATIONS,
+          ID_SETTINGS_BASE_ADDRESS, ID_FILE_PROPERTIES, ID_EDIT_NODE})
         QVERIFY(f.view->IsCommandEnabled(id));
 }
 
@@ -240,7 +247,8 @@ void TestKelvaneView::publishAvailability() {
     QFETCH(bool, enabled);
     Fixture f;
     f.Load(bodyHasChildren ? BuildSample : [](PresentationTree& t) { BuildInitialTree(t); });
-    if (saved) f.doc.SetPathName("/tmp/demo.sms");
+    if (saved)
+        f.doc.SetPathName("/tmp/demo.sms");
     // Whatever is selected, also nothing.
     f.view->selectionModel()->clearSelection();
     QCOMPARE(f.view->IsCommandEnabled(ID_PUBLISH_LOCALLY), enabled);
@@ -296,7 +304,7 @@ void TestKelvaneView::fixedNodesStay() {
     for (const char* label : {"Script", "Header", "Root Layout", "Body"}) {
         f.Click(label);
         QVERIFY(!f.view->IsCommandEnabled(ID_EDIT_DELETE));
-        QVERIFY(f.view->OnCommand(ID_EDIT_DELETE));  // handled, but not run
+        QVERIFY(f.view->OnCommand(ID_EDIT_DELETE)); // handled, but not run
         QVERIFY(Find(f.Tree(), label) != kNoNode);
     }
     QVERIFY(!f.doc.IsModified());
@@ -305,32 +313,30 @@ void TestKelvaneView::fixedNodesStay() {
 void TestKelvaneView::placement_data() {
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("parent");       // where the new node lands
-    QTest::addColumn<int>("row");              // its row there
-    QTest::addColumn<bool>("newSelected");     // the new node became the selection
+    QTest::addColumn<QString>("parent");   // where the new node lands
+    QTest::addColumn<int>("row");          // its row there
+    QTest::addColumn<bool>("newSelected"); // the new node became the selection
     QTest::addColumn<int>("kind");
     QTest::addColumn<uint>("data");
     const int seq = static_cast<int>(NodeKind::Sequence);
-    QTest::newRow("Sequence into Body") << "Body" << int(ID_INSERT_SEQUENCE) << "Body" << 2
-                                        << false << seq << 0u;
-    QTest::newRow("Parallel into Anchor")
-        << "Anchor" << int(ID_INSERT_PARALLEL) << "Anchor" << 1 << false
-        << int(NodeKind::Parallel) << 0u;
-    QTest::newRow("Anchor into Sequence") << "Sequence" << int(ID_INSERT_ANCHOR) << "Sequence"
-                                          << 2 << false << int(NodeKind::Anchor) << 0u;
-    QTest::newRow("Sequence after a clip") << "main - a.rt" << int(ID_INSERT_SEQUENCE)
-                                           << "Sequence" << 1 << false << seq << 0u;
-    QTest::newRow("Image into Sequence") << "Sequence" << int(ID_INSERT_IMAGE) << "Sequence"
-                                         << 2 << false << int(NodeKind::Image) << 10000u;
-    QTest::newRow("Text into Body") << "Body" << int(ID_INSERT_TEXT) << "Body" << 2 << false
-                                    << int(NodeKind::Text) << 10000u;
-    QTest::newRow("RealText after a clip") << "main - a.rt" << int(ID_INSERT_REALTEXT)
-                                           << "Sequence" << 1 << true
-                                           << int(NodeKind::RealText) << 0u;
-    QTest::newRow("Video after the last clip") << "v.rm" << int(ID_INSERT_VIDEO) << "Body" << 2
-                                               << true << int(NodeKind::RealMedia) << 0u;
-    QTest::newRow("Flash into Anchor") << "Anchor" << int(ID_INSERT_FLASH) << "Anchor" << 1
-                                       << false << int(NodeKind::Flash) << 0u;
+    QTest::newRow("Sequence into Body")
+        << "Body" << int(ID_INSERT_SEQUENCE) << "Body" << 2 << false << seq << 0u;
+    QTest::newRow("Parallel into Anchor") << "Anchor" << int(ID_INSERT_PARALLEL) << "Anchor" << 1
+                                          << false << int(NodeKind::Parallel) << 0u;
+    QTest::newRow("Anchor into Sequence") << "Sequence" << int(ID_INSERT_ANCHOR) << "Sequence" << 2
+                                          << false << int(NodeKind::Anchor) << 0u;
+    QTest::newRow("Sequence after a clip")
+        << "main - a.rt" << int(ID_INSERT_SEQUENCE) << "Sequence" << 1 << false << seq << 0u;
+    QTest::newRow("Image into Sequence") << "Sequence" << int(ID_INSERT_IMAGE) << "Sequence" << 2
+                                         << false << int(NodeKind::Image) << 10000u;
+    QTest::newRow("Text into Body")
+        << "Body" << int(ID_INSERT_TEXT) << "Body" << 2 << false << int(NodeKind::Text) << 10000u;
+    QTest::newRow("RealText after a clip") << "main - a.rt" << int(ID_INSERT_REALTEXT) << "Sequence"
+                                           << 1 << true << int(NodeKind::RealText) << 0u;
+    QTest::newRow("Video after the last clip")
+        << "v.rm" << int(ID_INSERT_VIDEO) << "Body" << 2 << true << int(NodeKind::RealMedia) << 0u;
+    QTest::newRow("Flash into Anchor")
+        << "Anchor" << int(ID_INSERT_FLASH) << "Anchor" << 1 << false << int(NodeKind::Flash) << 0u;
 }
 
 void TestKelvaneView::placement() {
@@ -419,12 +425,21 @@ void TestKelvaneView::mediaLocationLosesLocalBase_data() {
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("label");
-    QTest::newRow("base without separator") << "C:\\media" << "C:\\Media\\clips\\a.rm"
+    QTest::newRow("base without separator") << "C:\\media"
+                                            << "C:\\Media\\clips\\a.rm"
                                             << "\\clips\\a.rm";
-    QTest::newRow("plain prefix") << "C:\\Med" << "C:\\Media\\clips\\a.rm" << "ia\\clips\\a.rm";
-    QTest::newRow("empty base") << "" << "C:\\Media\\clips\\a.rm" << "C:\\Media\\clips\\a.rm";
-    QTest::newRow("posix base") << "/home/ann/media/" << "/home/ann/media/x/b.rm" << "x/b.rm";
-    QTest::newRow("other folder") << "/home/ann/media/" << "/srv/b.rm" << "/srv/b.rm";
+    QTest::newRow("plain prefix") << "C:\\Med"
+                                  << "C:\\Media\\clips\\a.rm"
+                                  << "ia\\clips\\a.rm";
+    QTest::newRow("empty base") << ""
+                                << "C:\\Media\\clips\\a.rm"
+                                << "C:\\Media\\clips\\a.rm";
+    QTest::newRow("posix base") << "/home/ann/media/"
+                                << "/home/ann/media/x/b.rm"
+                                << "x/b.rm";
+    QTest::newRow("other folder") << "/home/ann/media/"
+                                  << "/srv/b.rm"
+                                  << "/srv/b.rm";
 }
 
 void TestKelvaneView::mediaLocationLosesLocalBase() {
@@ -464,7 +479,8 @@ void TestKelvaneView::pathWithSeparatorIsRefused() {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     auto answer = AnswerNextModal([&](QWidget* modal) {
         shown = MessageText(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) icon = box->icon();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            icon = box->icon();
         ClickButton(modal, QDialogButtonBox::Ok);
     });
     f.view->OnCommand(ID_INSERT_VIDEO);
@@ -521,7 +537,8 @@ void TestKelvaneView::loadedPresentationOpensNoPlayerDialog() {
     QVERIFY(!f.view->PlayerTimerPending());
     // Every node with children shows expanded.
     f.Tree().ForEachInSubtree(f.Tree().Root(), [&](NodeId n, uint32_t) {
-        if (f.Tree().HasChildren(n)) QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(n)));
+        if (f.Tree().HasChildren(n))
+            QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(n)));
         QVERIFY(f.Tree().IsExpanded(n));
     });
     ModalGuard guard;
@@ -535,7 +552,7 @@ void TestKelvaneView::regionOnNewDocumentCancelInPlayer() {
     f.Load([](PresentationTree& t) { BuildInitialTree(t); }, false);
     f.Click("Root Layout");
     QCOMPARE(f.doc.Player().width, 0u);
-    ModalGuard guard;  // rejects whatever opens and notes its title
+    ModalGuard guard; // rejects whatever opens and notes its title
     f.view->OnCommand(ID_INSERT_REGION);
     QCOMPARE(guard.Seen(), QStringList{QStringLiteral("Set Player Attributes")});
     QCOMPARE(f.Tree().NodeCount(), size_t(4));
@@ -583,7 +600,7 @@ void TestKelvaneView::regionOnNewDocument() {
 
 void TestKelvaneView::regionPlacement_data() {
     QTest::addColumn<QString>("selected");
-    QTest::addColumn<QStringList>("header");  // the Header's children afterwards
+    QTest::addColumn<QStringList>("header"); // the Header's children afterwards
     QTest::newRow("Header") << "Header" << QStringList{"Root Layout", "main : fill", "new"};
     QTest::newRow("Root Layout") << "Root Layout"
                                  << QStringList{"Root Layout", "new", "main : fill"};
@@ -618,7 +635,7 @@ void TestKelvaneView::clearHint() {
     Fixture f;
     f.Load(BuildSample);
     QVERIFY(f.view->HoldsPresentation());
-    f.doc.OnNewDocument();  // sends the clear hint
+    f.doc.OnNewDocument(); // sends the clear hint
     QVERIFY(f.Tree().Empty());
     QVERIFY(!f.view->HoldsPresentation());
     QCOMPARE(f.view->model()->rowCount(), 0);
@@ -686,7 +703,8 @@ void TestKelvaneView::expandAllAndExpandedState() {
     QVERIFY(f.view->OnCommand(ID_VIEW_EXPAND_ALL));
     f.Tree().ForEachInSubtree(f.Tree().Root(), [&](NodeId n, uint32_t) {
         QVERIFY(f.Tree().IsExpanded(n));
-        if (f.Tree().HasChildren(n)) QVERIFY(f.view->isExpanded(m.IndexOf(n)));
+        if (f.Tree().HasChildren(n))
+            QVERIFY(f.view->isExpanded(m.IndexOf(n)));
     });
     QVERIFY(!f.doc.IsModified());
 }

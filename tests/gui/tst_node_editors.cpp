@@ -23,9 +23,12 @@ namespace {
 
 QString FieldText(QWidget* w, const char* label) {
     QWidget* f = FieldForLabel(w, label);
-    if (auto* le = qobject_cast<QLineEdit*>(f)) return le->text();
-    if (auto* cb = qobject_cast<QComboBox*>(f)) return cb->currentText();
-    if (f) return f->findChild<QLineEdit*>()->text();
+    if (auto* le = qobject_cast<QLineEdit*>(f))
+        return le->text();
+    if (auto* cb = qobject_cast<QComboBox*>(f))
+        return cb->currentText();
+    if (f)
+        return f->findChild<QLineEdit*>()->text();
     return QStringLiteral("<no field %1>").arg(label);
 }
 bool OkEnabled(QWidget* w) {
@@ -36,7 +39,7 @@ bool OkEnabled(QWidget* w) {
 // Closes every modal that opens while it lives and counts them: for calls that must open
 // nothing.
 class ModalCounter {
-public:
+  public:
     ModalCounter() {
         QObject::connect(&timer_, &QTimer::timeout, [this]() {
             if (QWidget* m = QApplication::activeModalWidget()) {
@@ -48,7 +51,7 @@ public:
     }
     int Count() const { return count_; }
 
-private:
+  private:
     QTimer timer_;
     int count_ = 0;
 };
@@ -88,10 +91,12 @@ struct Fixture {
     bool Edit(NodeId node, const std::function<void(QWidget*)>& drive) {
         auto answer = AnswerNextModal([drive](QWidget* m) {
             drive(m);
-            if (m->isVisible()) ClickButton(m, QDialogButtonBox::Cancel);
+            if (m->isVisible())
+                ClickButton(m, QDialogButtonBox::Cancel);
         });
         const bool changed = EditSelectedNode(nullptr, tree, node, doc, settings.Store(), chooser);
-        if (!answer->ran) QTest::qFail("no editor opened", __FILE__, __LINE__);
+        if (!answer->ran)
+            QTest::qFail("no editor opened", __FILE__, __LINE__);
         return changed;
     }
 };
@@ -113,14 +118,16 @@ Snapshot Take(const Fixture& f) {
     return s;
 }
 
-constexpr uint32_t Units(uint32_t begin, uint32_t end) { return begin | (end << 16); }
+constexpr uint32_t Units(uint32_t begin, uint32_t end) {
+    return begin | (end << 16);
+}
 
-}  // namespace
+} // namespace
 
 class TestNodeEditors : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void clipOpensWithNodeValuesAndWritesThemBack();
     void clipTimesAreStoredInWholeHundreds_data();
     void clipTimesAreStoredInWholeHundreds();
@@ -167,12 +174,17 @@ void TestNodeEditors::clipTimesAreStoredInWholeHundreds_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<uint32_t>("data");
     QTest::addColumn<QString>("shownAgain");
-    QTest::newRow("begin 850") << "&Begin:" << "850" << Units(8, 9) << "800";
-    QTest::newRow("begin 99") << "&Begin:" << "99" << Units(0, 9) << "0";
-    QTest::newRow("end 1999") << "&End:" << "1999" << Units(5, 19) << "1900";
+    QTest::newRow("begin 850") << "&Begin:"
+                               << "850" << Units(8, 9) << "800";
+    QTest::newRow("begin 99") << "&Begin:"
+                              << "99" << Units(0, 9) << "0";
+    QTest::newRow("end 1999") << "&End:"
+                              << "1999" << Units(5, 19) << "1900";
     // The top of the range fills its half and leaves the other untouched.
-    QTest::newRow("begin 6400000") << "&Begin:" << "6400000" << Units(64000, 9) << "6400000";
-    QTest::newRow("end 6400000") << "&End:" << "6400000" << Units(5, 64000) << "6400000";
+    QTest::newRow("begin 6400000") << "&Begin:"
+                                   << "6400000" << Units(64000, 9) << "6400000";
+    QTest::newRow("end 6400000") << "&End:"
+                                 << "6400000" << Units(5, 64000) << "6400000";
 }
 
 void TestNodeEditors::clipTimesAreStoredInWholeHundreds() {
@@ -231,7 +243,8 @@ void TestNodeEditors::onlyAudioClipsMayStayWithoutRegion() {
         bool okOpen = !c.okAtOpening;
         f.Edit(clip, [&](QWidget* m) {
             okOpen = OkEnabled(m);
-            if (!okOpen) QTest::keyClick(FieldForLabel(m, "&Region:"), Qt::Key_Down);
+            if (!okOpen)
+                QTest::keyClick(FieldForLabel(m, "&Region:"), Qt::Key_Down);
             ClickButton(m, QDialogButtonBox::Ok);
         });
         QCOMPARE(okOpen, c.okAtOpening);
@@ -295,13 +308,27 @@ void TestNodeEditors::hyperlinkLabelRules_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("no link yet, confirmed empty") << "Anchor" << "" << "" << "";
-    QTest::newRow("no link yet, set") << "Anchor" << "" << "http://a.example/" << "http://a.example/";
-    QTest::newRow("link removed again") << "http://a.example/" << "http://a.example/" << "Anchor"
+    QTest::newRow("no link yet, confirmed empty") << "Anchor"
+                                                  << ""
+                                                  << ""
+                                                  << "";
+    QTest::newRow("no link yet, set") << "Anchor"
+                                      << ""
+                                      << "http://a.example/"
+                                      << "http://a.example/";
+    QTest::newRow("link removed again") << "http://a.example/"
+                                        << "http://a.example/"
+                                        << "Anchor"
                                         << "Anchor";
     // Only the exact text "Anchor" means no link.
-    QTest::newRow("lower-case anchor is a link") << "anchor" << "anchor" << "anchor" << "anchor";
-    QTest::newRow("blanks kept") << "" << "" << " x y " << " x y ";
+    QTest::newRow("lower-case anchor is a link") << "anchor"
+                                                 << "anchor"
+                                                 << "anchor"
+                                                 << "anchor";
+    QTest::newRow("blanks kept") << ""
+                                 << ""
+                                 << " x y "
+                                 << " x y ";
 }
 
 void TestNodeEditors::hyperlinkLabelRules() {
@@ -324,7 +351,7 @@ void TestNodeEditors::hyperlinkLabelRules() {
 
 void TestNodeEditors::renamingRegionRelabelsItsClipsOnly() {
     Fixture f;
-    NodeId regionNode = f.tree.Child(f.header, 1);  // main : fill
+    NodeId regionNode = f.tree.Child(f.header, 1); // main : fill
     NodeId par = f.tree.AppendChild(f.sequence, {NodeKind::Parallel, 0, "Parallel Elements"});
     NodeId a = f.AddClip(f.sequence, NodeKind::RealMedia, "main - a.rm");
     NodeId deep = f.AddClip(par, NodeKind::Image, "main - deep/c.gif", 100);
@@ -338,8 +365,8 @@ void TestNodeEditors::renamingRegionRelabelsItsClipsOnly() {
     QVERIFY(f.Edit(regionNode, [&](QWidget* m) {
         nameShown = FieldText(m, "&Name:");
         TypeInto(FieldForLabel(m, "&Name:"), "backdrop");
-        QTest::keyClick(FieldForLabel(m, "Fit:"), Qt::Key_Down);  // fill -> hidden
-        QTest::keyClick(FieldForLabel(m, "Fit:"), Qt::Key_Down);  // hidden -> meet
+        QTest::keyClick(FieldForLabel(m, "Fit:"), Qt::Key_Down); // fill -> hidden
+        QTest::keyClick(FieldForLabel(m, "Fit:"), Qt::Key_Down); // hidden -> meet
         ClickButton(m, QDialogButtonBox::Ok);
     }));
     QCOMPARE(nameShown, QString("main"));
@@ -386,7 +413,7 @@ void TestNodeEditors::regionNodeWithoutRecordOpensNothing() {
 
 void TestNodeEditors::rootLayoutOpensPlayerDialog() {
     Fixture f;
-    f.doc.SetPlayer({});  // width and height not set: the dialog offers the stored defaults
+    f.doc.SetPlayer({}); // width and height not set: the dialog offers the stored defaults
     QString title, width;
     QVERIFY(f.Edit(f.rootLayout, [&](QWidget* m) {
         title = m->windowTitle();
@@ -419,11 +446,16 @@ void TestNodeEditors::cancelChangesNothing_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("stream clip") << int(NodeKind::RealMedia) << "&Begin:" << "1200";
-    QTest::newRow("image") << int(NodeKind::Image) << "&Duration:" << "1";
-    QTest::newRow("anchor") << int(NodeKind::Anchor) << "&URL:" << "http://x/";
-    QTest::newRow("region") << int(NodeKind::Region) << "&Name:" << "renamed";
-    QTest::newRow("root layout") << int(NodeKind::RootLayout) << "&Width:" << "200";
+    QTest::newRow("stream clip") << int(NodeKind::RealMedia) << "&Begin:"
+                                 << "1200";
+    QTest::newRow("image") << int(NodeKind::Image) << "&Duration:"
+                           << "1";
+    QTest::newRow("anchor") << int(NodeKind::Anchor) << "&URL:"
+                            << "http://x/";
+    QTest::newRow("region") << int(NodeKind::Region) << "&Name:"
+                            << "renamed";
+    QTest::newRow("root layout") << int(NodeKind::RootLayout) << "&Width:"
+                                 << "200";
 }
 
 void TestNodeEditors::cancelChangesNothing() {
@@ -436,14 +468,16 @@ void TestNodeEditors::cancelChangesNothing() {
     f.tree.AppendChild(f.body, {NodeKind::Anchor, 0, "Anchor"});
     NodeId target = kNoNode;
     f.tree.ForEachInSubtree(f.tree.Root(), [&](NodeId n, uint32_t) {
-        if (target == kNoNode && int(f.tree.Kind(n)) == kind) target = n;
+        if (target == kNoNode && int(f.tree.Kind(n)) == kind)
+            target = n;
     });
     QVERIFY(target != kNoNode);
     f.chooser.QueueAccept("/media/other.bin", 1);
     const Snapshot before = Take(f);
     const QByteArray label = field.toUtf8();
     const bool changed = f.Edit(target, [&](QWidget* m) {
-        if (FindButton(m, "&Browse")) ClickButton(m, "&Browse");
+        if (FindButton(m, "&Browse"))
+            ClickButton(m, "&Browse");
         TypeInto(FieldForLabel(m, label.constData()), typed);
         ClickButton(m, QDialogButtonBox::Cancel);
     });

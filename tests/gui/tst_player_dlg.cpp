@@ -27,11 +27,11 @@ Fields Find(QWidget* dlg) {
             qobject_cast<UInt32SpinBox*>(FieldForLabel(dlg, "&Height:")),
             qobject_cast<QLineEdit*>(FieldForLabel(dlg, "Color:"))};
 }
-}  // namespace
+} // namespace
 
 class TstPlayerDlg : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void defaultsFromAnEmptyStore();
     void storedDefaultsFillMissingInputs();
     void inputsWinOverTheStore();
@@ -82,7 +82,7 @@ void TstPlayerDlg::inputsWinOverTheStore() {
     TempSettings settings;
     settings.Store().WriteProfileInt("Player", "Width", 640);
     CPlayerDlg dlg(settings.Store(), nullptr);
-    dlg.SetWidth(2000);  // above the spinner range: shown as stored
+    dlg.SetWidth(2000); // above the spinner range: shown as stored
     dlg.SetHeight(100);
     dlg.SetColor(0x0000FF);
     dlg.show();
@@ -228,7 +228,7 @@ void TstPlayerDlg::emptyFieldIsRefused() {
 void TstPlayerDlg::colourChoice() {
     TempSettings settings;
     CPlayerDlg dlg(settings.Store(), nullptr);
-    dlg.SetColor(0x00FF0000);  // blue
+    dlg.SetColor(0x00FF0000); // blue
     dlg.show();
     const Fields f = Find(&dlg);
     QColor seen;
@@ -259,7 +259,8 @@ void TstPlayerDlg::editPlayerAttributesClipsTheRegions() {
     auto answer = AnswerNextModal([](QWidget* dlg) {
         // The minimum is the regions' extent: 300 wide, 240 high.
         TypeInto(FieldForLabel(dlg, "&Width:"), "250");
-        auto question = AnswerNextModal([](QWidget* box) { ClickButton(box, QDialogButtonBox::Yes); });
+        auto question =
+            AnswerNextModal([](QWidget* box) { ClickButton(box, QDialogButtonBox::Yes); });
         ClickButton(dlg, "OK");
     });
     QVERIFY(EditPlayerAttributes(nullptr, doc, settings.Store()));

@@ -14,7 +14,9 @@ using namespace kelvane;
 
 namespace {
 
-PresentationNode N(NodeKind k, const char* label, uint32_t data = 0) { return {k, data, label}; }
+PresentationNode N(NodeKind k, const char* label, uint32_t data = 0) {
+    return {k, data, label};
+}
 
 // Every node's index leads back to the node, and index(row, parent) agrees with the tree.
 void CheckIndexesAgree(const PresentationModel& model) {
@@ -34,11 +36,11 @@ void CheckIndexesAgree(const PresentationModel& model) {
     });
 }
 
-}  // namespace
+} // namespace
 
 class TestPresentationModel : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void modelStaysConsistentThroughEdits();
     void loadIsOneReset();
     void dataShowsLabelAndPicture();
@@ -98,8 +100,10 @@ void TestPresentationModel::loadIsOneReset() {
     BuildInitialTree(source);
     const NodeId body = GetBodyNode(source);
     NodeId deep = body;
-    for (int i = 0; i < 50; ++i) deep = source.AppendChild(deep, N(NodeKind::Sequence, "Sequence"));
-    for (int i = 0; i < 50; ++i) source.AppendChild(body, N(NodeKind::Image, "x.gif", 5000));
+    for (int i = 0; i < 50; ++i)
+        deep = source.AppendChild(deep, N(NodeKind::Sequence, "Sequence"));
+    for (int i = 0; i < 50; ++i)
+        source.AppendChild(body, N(NodeKind::Image, "x.gif", 5000));
     ArchiveWriter w;
     SaveTreeRecords(source, w);
 
@@ -140,8 +144,10 @@ void TestPresentationModel::dataShowsLabelAndPicture() {
     const QSize size(NodePictures::kPictureWidth, NodePictures::kPictureHeight);
     const QImage expected = NodePictures::Picture(static_cast<int>(NodeKind::Image)).toImage();
     // The same picture selected and unselected.
-    QCOMPARE(icon.pixmap(size, QIcon::Normal).toImage().convertToFormat(expected.format()), expected);
-    QCOMPARE(icon.pixmap(size, QIcon::Selected).toImage().convertToFormat(expected.format()), expected);
+    QCOMPARE(icon.pixmap(size, QIcon::Normal).toImage().convertToFormat(expected.format()),
+             expected);
+    QCOMPARE(icon.pixmap(size, QIcon::Selected).toImage().convertToFormat(expected.format()),
+             expected);
     QVERIFY(icon.pixmap(size).toImage().convertToFormat(expected.format()) !=
             NodePictures::Picture(static_cast<int>(NodeKind::Text)).toImage());
 }
@@ -153,7 +159,7 @@ void TestPresentationModel::expandedFlagIsSignalled() {
     const NodeId body = GetBodyNode(tree);
     QSignalSpy spy(&model, &PresentationModel::nodeExpandedChanged);
     tree.SetExpanded(body, false);
-    tree.SetExpanded(body, false);  // unchanged: no second signal
+    tree.SetExpanded(body, false); // unchanged: no second signal
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toModelIndex(), model.IndexOf(body));
     QCOMPARE(spy.at(0).at(1).toBool(), false);

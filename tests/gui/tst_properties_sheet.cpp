@@ -16,20 +16,25 @@ using namespace kelvane;
 using namespace kelvane::test;
 
 namespace {
-QLineEdit* Line(QWidget* w, const char* label) { return qobject_cast<QLineEdit*>(FieldForLabel(w, label)); }
+QLineEdit* Line(QWidget* w, const char* label) {
+    return qobject_cast<QLineEdit*>(FieldForLabel(w, label));
+}
 QPlainTextEdit* Description(QWidget* w) {
     return qobject_cast<QPlainTextEdit*>(FieldForLabel(w, "&Description:"));
 }
 // The value shown next to a statistics label.
 QString StatValue(QWidget* sheet, const QString& label) {
     for (QLabel* l : sheet->findChildren<QLabel*>()) {
-        if (l->text() != label) continue;
+        if (l->text() != label)
+            continue;
         auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
-        if (!grid) continue;
+        if (!grid)
+            continue;
         int row = 0, col = 0, rs = 0, cs = 0;
         grid->getItemPosition(grid->indexOf(l), &row, &col, &rs, &cs);
         QLayoutItem* item = grid->itemAtPosition(row, col + 1);
-        if (auto* next = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) return next->text();
+        if (auto* next = item ? qobject_cast<QLabel*>(item->widget()) : nullptr)
+            return next->text();
     }
     return "<missing>";
 }
@@ -42,11 +47,11 @@ void Fill(SummaryInfo& s) {
     s.SetComments("line one\r\nline two");
     s.SetTemplate("P");
 }
-}  // namespace
+} // namespace
 
 class TstPropertiesSheet : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void pagesAndCaptions();
     void fieldsShowTheSummary();
     void statisticsOfANewDocument();

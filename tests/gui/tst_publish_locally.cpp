@@ -27,7 +27,8 @@ constexpr const char* kEpoch = "1700000000";
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.readAll();
 }
 
@@ -79,11 +80,11 @@ struct Published {
     }
 };
 
-}  // namespace
+} // namespace
 
 class TestPublishLocally : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() { qputenv("SOURCE_DATE_EPOCH", kEpoch); }
     void sameBytesAsTheCommandLine();
     void withoutMetafileOnlyTheScript();
@@ -95,7 +96,7 @@ private slots:
 void TestPublishLocally::sameBytesAsTheCommandLine() {
     Published p;
     const QString script = p.out + QStringLiteral("/demo.smi");
-    WriteAll(script, "an older script");  // replaced without a question
+    WriteAll(script, "an older script"); // replaced without a question
     p.chooser.QueueAccept(script);
     ModalGuard guard;
     QVERIFY(p.view->IsCommandEnabled(ID_PUBLISH_LOCALLY));

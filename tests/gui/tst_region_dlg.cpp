@@ -77,11 +77,11 @@ void ClickArrow(UInt32SpinBox* box, bool up) {
     QTest::mouseClick(box, Qt::LeftButton, {}, r.center());
 }
 
-}  // namespace
+} // namespace
 
 class TstRegionDlg : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void captionAndTabOrder();
     void nameRule_data();
     void nameRule();
@@ -107,17 +107,20 @@ void TstRegionDlg::captionAndTabOrder() {
     QVERIFY(qobject_cast<QPushButton*>(o.ok)->isDefault());
     QVERIFY(o.color->isReadOnly());
     QStringList items;
-    for (int i = 0; i < o.fit->count(); ++i) items << o.fit->itemText(i);
+    for (int i = 0; i < o.fit->count(); ++i)
+        items << o.fit->itemText(i);
     QCOMPARE(items, (QStringList{"fill", "hidden", "meet"}));
     // Tab goes name, left, top, width, height, colour, Select, fit, z-index.
-    const QList<QWidget*> expected{o.name,  o.left,  o.top, o.width,
-                                   o.height, o.color, FindButton(o.dlg.get(), "&Select"),
-                                   o.fit,   o.z};
+    const QList<QWidget*> expected{
+        o.name, o.left, o.top, o.width, o.height, o.color, FindButton(o.dlg.get(), "&Select"),
+        o.fit,  o.z};
     for (int i = 0; i + 1 < expected.size(); ++i) {
         QWidget* next = expected[i]->nextInFocusChain();
-        while (next && next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+        while (next && next->focusPolicy() == Qt::NoFocus)
+            next = next->nextInFocusChain();
         // A spin box's inner line edit is part of it.
-        while (next && next->parentWidget() == expected[i]) next = next->nextInFocusChain();
+        while (next && next->parentWidget() == expected[i])
+            next = next->nextInFocusChain();
         QCOMPARE(next, expected[i + 1]);
     }
 }
@@ -127,19 +130,45 @@ void TstRegionDlg::nameRule_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("okEnabled");
-    QTest::newRow("new unique") << "|b|a|" << "" << "c" << true;
-    QTest::newRow("duplicate on insert") << "|b|a|" << "" << "a" << false;
-    QTest::newRow("own name when editing") << "|b|a|" << "a" << "a" << true;
-    QTest::newRow("other name when editing") << "|b|a|" << "a" << "b" << false;
-    QTest::newRow("differs in case") << "|b|a|" << "" << "A" << true;
-    QTest::newRow("prefix of a name") << "|main2|" << "" << "main" << true;
-    QTest::newRow("empty") << "|b|a|" << "" << "" << false;
-    QTest::newRow("blanks only") << "|" << "" << "   " << true;
-    QTest::newRow("fit separator") << "|" << "" << "left : top" << false;
-    QTest::newRow("clip separator") << "|" << "" << "left - top" << false;
-    QTest::newRow("list separator") << "|" << "" << "a|b" << false;
-    QTest::newRow("separator as own name") << "|x : y|" << "x : y" << "x : y" << false;
-    QTest::newRow("colon and hyphen without blanks") << "|" << "" << "a:b-c" << true;
+    QTest::newRow("new unique") << "|b|a|"
+                                << ""
+                                << "c" << true;
+    QTest::newRow("duplicate on insert") << "|b|a|"
+                                         << ""
+                                         << "a" << false;
+    QTest::newRow("own name when editing") << "|b|a|"
+                                           << "a"
+                                           << "a" << true;
+    QTest::newRow("other name when editing") << "|b|a|"
+                                             << "a"
+                                             << "b" << false;
+    QTest::newRow("differs in case") << "|b|a|"
+                                     << ""
+                                     << "A" << true;
+    QTest::newRow("prefix of a name") << "|main2|"
+                                      << ""
+                                      << "main" << true;
+    QTest::newRow("empty") << "|b|a|"
+                           << ""
+                           << "" << false;
+    QTest::newRow("blanks only") << "|"
+                                 << ""
+                                 << "   " << true;
+    QTest::newRow("fit separator") << "|"
+                                   << ""
+                                   << "left : top" << false;
+    QTest::newRow("clip separator") << "|"
+                                    << ""
+                                    << "left - top" << false;
+    QTest::newRow("list separator") << "|"
+                                    << ""
+                                    << "a|b" << false;
+    QTest::newRow("separator as own name") << "|x : y|"
+                                           << "x : y"
+                                           << "x : y" << false;
+    QTest::newRow("colon and hyphen without blanks") << "|"
+                                                     << ""
+                                                     << "a:b-c" << true;
 }
 
 void TstRegionDlg::nameRule() {
@@ -191,18 +220,18 @@ void TstRegionDlg::typedWidthAndHeightBeyondThePlayerBeep() {
     BeepRecorder beeps;
     Opened o = Open(Region(100, 40, 50, 50), 320, 240);
     QVERIFY(AllFound(o));
-    TypeInto(o.width, "221");  // 100 + 221 > 320 at the last digit
+    TypeInto(o.width, "221"); // 100 + 221 > 320 at the last digit
     QCOMPARE(beeps.Count(), 1);
     QCOMPARE(o.width->text(), QString("22"));
     TypeInto(o.width, "220");
     QCOMPARE(beeps.Count(), 1);
-    TypeInto(o.height, "201");  // 40 + 201 > 240
+    TypeInto(o.height, "201"); // 40 + 201 > 240
     QCOMPARE(beeps.Count(), 2);
     QCOMPARE(o.height->text(), QString("20"));
-    TypeInto(o.top, "191");  // 191 + 20 fits; the Height spinner now runs 10..49
+    TypeInto(o.top, "191"); // 191 + 20 fits; the Height spinner now runs 10..49
     QCOMPARE(beeps.Count(), 2);
     QCOMPARE(o.height->maximum(), 49u);
-    TypeInto(o.top, "230");  // 230 + 20 > 240: back to 23
+    TypeInto(o.top, "230"); // 230 + 20 > 240: back to 23
     QCOMPARE(beeps.Count(), 3);
     QCOMPARE(o.top->text(), QString("23"));
 }
@@ -214,14 +243,14 @@ void TstRegionDlg::spinnerStepsAreCheckedAgainstThePartner() {
     // At opening the width spinner may go down to 0.
     QCOMPARE(o.width->minimum(), 0u);
     o.left->setFocus();
-    QTest::keyClick(o.left, Qt::Key_Up);  // 101 + 220 > 320
+    QTest::keyClick(o.left, Qt::Key_Up); // 101 + 220 > 320
     QCOMPARE(beeps.Count(), 1);
     QCOMPARE(o.left->value(), 100u);
-    ClickArrow(o.top, true);  // 41 + 200 > 240
+    ClickArrow(o.top, true); // 41 + 200 > 240
     QCOMPARE(beeps.Count(), 2);
     QCOMPARE(o.top->value(), 40u);
 
-    ClickArrow(o.left, false);  // 99 fits: moves, and the Width range follows at once
+    ClickArrow(o.left, false); // 99 fits: moves, and the Width range follows at once
     QCOMPARE(beeps.Count(), 2);
     QCOMPARE(o.left->value(), 99u);
     QCOMPARE(o.width->minimum(), 10u);
@@ -269,12 +298,24 @@ void TstRegionDlg::fitHiddenMapping_data() {
     QTest::addColumn<QString>("fitIn");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("fitOut");
-    QTest::newRow("empty") << "" << "hidden" << "";
-    QTest::newRow("fill") << "fill" << "fill" << "fill";
-    QTest::newRow("meet") << "meet" << "meet" << "meet";
-    QTest::newRow("other text") << "slice" << "hidden" << "";
-    QTest::newRow("hidden spelt out") << "hidden" << "hidden" << "";
-    QTest::newRow("case differs") << "Fill" << "hidden" << "";
+    QTest::newRow("empty") << ""
+                           << "hidden"
+                           << "";
+    QTest::newRow("fill") << "fill"
+                          << "fill"
+                          << "fill";
+    QTest::newRow("meet") << "meet"
+                          << "meet"
+                          << "meet";
+    QTest::newRow("other text") << "slice"
+                                << "hidden"
+                                << "";
+    QTest::newRow("hidden spelt out") << "hidden"
+                                      << "hidden"
+                                      << "";
+    QTest::newRow("case differs") << "Fill"
+                                  << "hidden"
+                                  << "";
 }
 
 void TstRegionDlg::fitHiddenMapping() {
@@ -299,7 +340,7 @@ void TstRegionDlg::okReturnsTheEditedRegion() {
     TypeInto(o.name, "news");
     TypeInto(o.top, "7");
     o.fit->setFocus();
-    QTest::keyClick(o.fit, Qt::Key_Down);  // fill -> hidden
+    QTest::keyClick(o.fit, Qt::Key_Down); // fill -> hidden
     QVERIFY(ClickButton(o.dlg.get(), "OK"));
     QCOMPARE(o.dlg->result(), int(QDialog::Accepted));
     const CSmilRegion r = o.dlg->Region();
@@ -350,8 +391,9 @@ void TstRegionDlg::colourPickerPreselection() {
     QVERIFY(WaitAnswered(answer));
     QCOMPARE(seen, preselected);
     QCOMPARE(custom.size(), 16);
-    for (const QColor& c : custom) QCOMPARE(c, QColor(Qt::white));
-    QCOMPARE(o.color->text(), before);  // Cancel changes nothing
+    for (const QColor& c : custom)
+        QCOMPARE(c, QColor(Qt::white));
+    QCOMPARE(o.color->text(), before); // Cancel changes nothing
     QVERIFY(ClickButton(o.dlg.get(), "OK"));
     QCOMPARE(o.dlg->Region().color, ColorValue(regionColor));
 }
@@ -365,7 +407,8 @@ void TstRegionDlg::chosenColourIsShownAndReturned() {
         // Type the colour into the chooser's own HTML field, as a user would.
         QLineEdit* html = nullptr;
         for (QLineEdit* e : modal->findChildren<QLineEdit*>()) {
-            if (e->text().startsWith('#')) html = e;
+            if (e->text().startsWith('#'))
+                html = e;
         }
         if (picker && html) {
             TypeInto(html, "#123456");

@@ -33,11 +33,11 @@ Controls Find(QWidget* dlg) {
 }
 
 const char* const kKeys[] = {"Indent", "TimeFormat", "Verbose", "UseName", "GenRAM"};
-}  // namespace
+} // namespace
 
 class TstScriptOutputDlg : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void defaultsFromAnEmptyStore();
     void storedValuesAreShown();
     void typing25Stores25();
@@ -61,7 +61,8 @@ void TstScriptOutputDlg::defaultsFromAnEmptyStore() {
     QVERIFY(!c.timeFormat->isEnabled());
     QLabel* timeLabel = nullptr;
     for (QLabel* l : dlg.findChildren<QLabel*>())
-        if (l->text() == "&Time Format:") timeLabel = l;
+        if (l->text() == "&Time Format:")
+            timeLabel = l;
     QVERIFY(timeLabel && !timeLabel->isEnabled());
     QVERIFY(c.verbose->isChecked());
     QVERIFY(c.useName->isChecked());
@@ -125,7 +126,8 @@ void TstScriptOutputDlg::cancelAfterChangingEverythingWritesNothing() {
     QVERIFY(!c.metafile->isChecked());
     QVERIFY(ClickButton(&dlg, "Cancel"));
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    for (const char* key : kKeys) QVERIFY2(!settings.Contains("Script", key), key);
+    for (const char* key : kKeys)
+        QVERIFY2(!settings.Contains("Script", key), key);
     QCOMPARE(dlg.Options().Indent, 3);
     QCOMPARE(dlg.Options().GenRAM, 1);
 }
@@ -162,7 +164,8 @@ void TstScriptOutputDlg::emptyIndentIsRefused() {
     QVERIFY(WaitAnswered(answer));
     QCOMPARE(text, QString("Please enter an integer."));
     QVERIFY(dlg.isVisible());
-    for (const char* key : kKeys) QVERIFY2(!settings.Contains("Script", key), key);
+    for (const char* key : kKeys)
+        QVERIFY2(!settings.Contains("Script", key), key);
 
     // A number beyond a signed 32-bit value is refused the same way.
     TypeInto(Find(&dlg).indent, "2147483648");

@@ -10,7 +10,7 @@ using kelvane::test::TypeInto;
 
 class TstUInt32SpinBox : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void acceptsTheWholeUnsignedRange_data();
     void acceptsTheWholeUnsignedRange();
     void looksLikeANumberField();
@@ -26,13 +26,16 @@ void TstUInt32SpinBox::acceptsTheWholeUnsignedRange_data() {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("hasValue");
     QTest::addColumn<quint32>("value");
-    QTest::newRow("largest") << "4294967295" << "4294967295" << true << quint32(4294967295u);
-    QTest::newRow("one beyond: last digit refused") << "4294967296" << "429496729" << true
-                                                   << quint32(429496729u);
-    QTest::newRow("digits beyond the range refused") << "99999999999" << "999999999" << true
-                                                     << quint32(999999999u);
-    QTest::newRow("letters and signs refused") << "1a-2 +3,4" << "1234" << true << quint32(1234);
-    QTest::newRow("zero") << "0" << "0" << true << quint32(0);
+    QTest::newRow("largest") << "4294967295"
+                             << "4294967295" << true << quint32(4294967295u);
+    QTest::newRow("one beyond: last digit refused") << "4294967296"
+                                                    << "429496729" << true << quint32(429496729u);
+    QTest::newRow("digits beyond the range refused") << "99999999999"
+                                                     << "999999999" << true << quint32(999999999u);
+    QTest::newRow("letters and signs refused") << "1a-2 +3,4"
+                                               << "1234" << true << quint32(1234);
+    QTest::newRow("zero") << "0"
+                          << "0" << true << quint32(0);
 }
 
 void TstUInt32SpinBox::acceptsTheWholeUnsignedRange() {
@@ -56,7 +59,7 @@ void TstUInt32SpinBox::looksLikeANumberField() {
     QCOMPARE(m.left(), 2);
     QCOMPARE(m.right(), 2);
     box.setValue(6400000);
-    QCOMPARE(box.text(), QString("6400000"));  // no group separators
+    QCOMPARE(box.text(), QString("6400000")); // no group separators
     box.setValue(4294967295u);
     QCOMPARE(box.value(), 4294967295u);
 }

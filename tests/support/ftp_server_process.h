@@ -15,15 +15,17 @@ extern char** environ;
 namespace kelvane::testing {
 
 class FtpServerProcess {
-public:
+  public:
     // args: extra arguments for the script, e.g. {"--root", dir, "--user", "ann", ...}.
     explicit FtpServerProcess(const std::vector<std::string>& args) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
         std::vector<std::string> argv = {"/usr/bin/python3", "-u", script()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
+        for (auto& a : argv)
+            cargv.push_back(a.data());
         cargv.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -39,15 +41,19 @@ public:
         stdin_ = in[1];
         FILE* f = fdopen(out[0], "r");
         char line[128] = {0};
-        if (pid_ > 0 && f && fgets(line, sizeof line, f)) std::sscanf(line, "PORT %d", &port_);
-        if (f) fclose(f);
+        if (pid_ > 0 && f && fgets(line, sizeof line, f))
+            std::sscanf(line, "PORT %d", &port_);
+        if (f)
+            fclose(f);
     }
     ~FtpServerProcess() {
-        if (stdin_ >= 0) close(stdin_);
+        if (stdin_ >= 0)
+            close(stdin_);
         if (pid_ > 0) {
             // Give it a moment to leave on its own, then make sure.
             for (int i = 0; i < 50; ++i) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+                    return;
                 usleep(20000);
             }
             kill(pid_, SIGKILL);
@@ -61,11 +67,13 @@ public:
     bool Running() const { return port_ > 0; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
-private:
-    static std::string script() { return std::string(KELVANE_SOURCE_DIR) + "/tests/support/ftp_server.py"; }
+  private:
+    static std::string script() {
+        return std::string(KELVANE_SOURCE_DIR) + "/tests/support/ftp_server.py";
+    }
     pid_t pid_ = -1;
     int stdin_ = -1;
     int port_ = 0;
 };
 
-}  // namespace kelvane::testing
+} // namespace kelvane::testing

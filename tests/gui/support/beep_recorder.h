@@ -5,7 +5,7 @@ namespace kelvane::test {
 
 // Replaces the dialogs' beep with a counter while it lives.
 class BeepRecorder {
-public:
+  public:
     BeepRecorder();
     ~BeepRecorder();
     BeepRecorder(const BeepRecorder&) = delete;
@@ -14,8 +14,8 @@ public:
     int Count() const;
     void Reset();
 
-private:
+  private:
     BeepFunction previous_;
 };
 
-}  // namespace kelvane::test
+} // namespace kelvane::test

@@ -16,17 +16,17 @@ void FakeFileChooser::QueueCancel() {
     answers_.push_back([](const FileChooserRequest&) { return FileChooserResult{}; });
 }
 
-void FakeFileChooser::QueueAnswer(
-    std::function<FileChooserResult(const FileChooserRequest&)> fn) {
+void FakeFileChooser::QueueAnswer(std::function<FileChooserResult(const FileChooserRequest&)> fn) {
     answers_.push_back(std::move(fn));
 }
 
 FileChooserResult FakeFileChooser::Run(QWidget*, const FileChooserRequest& request) {
     requests_.push_back(request);
-    if (answers_.empty()) return {};
+    if (answers_.empty())
+        return {};
     auto answer = std::move(answers_.front());
     answers_.pop_front();
     return answer(request);
 }
 
-}  // namespace kelvane::test
+} // namespace kelvane::test

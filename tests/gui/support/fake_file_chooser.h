@@ -11,7 +11,7 @@ namespace kelvane::test {
 // A file chooser that answers from a queue instead of showing a dialog, and records every
 // request it was given. An empty queue answers Cancel.
 class FakeFileChooser : public FileChooser {
-public:
+  public:
     // The next run answers OK with path and the filter the user "ended with".
     void QueueAccept(const QString& path, uint32_t filterIndex = 1);
     void QueueCancel();
@@ -26,9 +26,9 @@ public:
     int RunCount() const { return static_cast<int>(requests_.size()); }
     bool QueueEmpty() const { return answers_.empty(); }
 
-private:
+  private:
     std::deque<std::function<FileChooserResult(const FileChooserRequest&)>> answers_;
     std::vector<FileChooserRequest> requests_;
 };
 
-}  // namespace kelvane::test
+} // namespace kelvane::test

@@ -25,10 +25,9 @@ QString WithoutMnemonics(QString s) {
     s.replace(QChar(0x1), QLatin1Char('&'));
     return s;
 }
-}  // namespace
+} // namespace
 
-std::shared_ptr<ModalAnswer> AnswerNextModal(std::function<void(QWidget*)> answer,
-                                             int timeoutMs) {
+std::shared_ptr<ModalAnswer> AnswerNextModal(std::function<void(QWidget*)> answer, int timeoutMs) {
     auto state = std::make_shared<ModalAnswer>();
     QPointer<QWidget> before = QApplication::activeModalWidget();
     // A polling timer rather than a nested wait: timer events reach us inside whatever
@@ -64,7 +63,8 @@ ModalGuard::ModalGuard() : timer_(new QTimer), before_(QApplication::activeModal
     timer_->setInterval(5);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this]() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == before_ || !modal->isVisible()) return;
+        if (!modal || modal == before_ || !modal->isVisible())
+            return;
         ++count_;
         auto* box = qobject_cast<QMessageBox*>(modal);
         seen_ << (box ? box->text() : modal->windowTitle());
@@ -77,53 +77,65 @@ ModalGuard::ModalGuard() : timer_(new QTimer), before_(QApplication::activeModal
     timer_->start();
 }
 
-ModalGuard::~ModalGuard() { delete timer_; }
+ModalGuard::~ModalGuard() {
+    delete timer_;
+}
 
 QAbstractButton* FindButton(QWidget* w, const QString& text) {
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     const QString wanted = WithoutMnemonics(text);
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-        if (WithoutMnemonics(b->text()) == wanted) return b;
+        if (WithoutMnemonics(b->text()) == wanted)
+            return b;
     }
     return nullptr;
 }
 
 QAbstractButton* FindButton(QWidget* w, QDialogButtonBox::StandardButton which) {
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
         if (QAbstractButton* b = box->button(static_cast<QMessageBox::StandardButton>(which)))
             return b;
     }
     for (QDialogButtonBox* box : w->findChildren<QDialogButtonBox*>()) {
-        if (QAbstractButton* b = box->button(which)) return b;
+        if (QAbstractButton* b = box->button(which))
+            return b;
     }
     return nullptr;
 }
 
 namespace {
 bool Click(QAbstractButton* b) {
-    if (!b || !b->isEnabled() || !b->isVisible()) return false;
+    if (!b || !b->isEnabled() || !b->isVisible())
+        return false;
     QTest::mouseClick(b, Qt::LeftButton);
     return true;
 }
-}  // namespace
+} // namespace
 
-bool ClickButton(QWidget* w, const QString& text) { return Click(FindButton(w, text)); }
+bool ClickButton(QWidget* w, const QString& text) {
+    return Click(FindButton(w, text));
+}
 
 bool ClickButton(QWidget* w, QDialogButtonBox::StandardButton which) {
     return Click(FindButton(w, which));
 }
 
 QWidget* FieldForLabel(QWidget* w, const QString& labelText) {
-    if (!w) return nullptr;
+    if (!w)
+        return nullptr;
     for (QLabel* l : w->findChildren<QLabel*>()) {
-        if (l->text() == labelText) return l->buddy();
+        if (l->text() == labelText)
+            return l->buddy();
     }
     return nullptr;
 }
 
 void TypeInto(QWidget* field, const QString& text, bool replace) {
-    if (!field) return;
+    if (!field)
+        return;
     field->activateWindow();
     field->setFocus(Qt::OtherFocusReason);
     if (replace) {
@@ -132,7 +144,8 @@ void TypeInto(QWidget* field, const QString& text, bool replace) {
             te->selectAll();
         } else if (auto* te2 = qobject_cast<QTextEdit*>(field)) {
             te2->selectAll();
-        } else if (auto* le = field->findChild<QLineEdit*>(); le && !qobject_cast<QLineEdit*>(field)) {
+        } else if (auto* le = field->findChild<QLineEdit*>();
+                   le && !qobject_cast<QLineEdit*>(field)) {
             le->selectAll();
         } else if (auto* le2 = qobject_cast<QLineEdit*>(field)) {
             le2->selectAll();
@@ -144,8 +157,9 @@ void TypeInto(QWidget* field, const QString& text, bool replace) {
 }
 
 QString MessageText(QWidget* w) {
-    if (auto* box = qobject_cast<QMessageBox*>(w)) return box->text();
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        return box->text();
     return {};
 }
 
-}  // namespace kelvane::test
+} // namespace kelvane::test

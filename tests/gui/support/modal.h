@@ -32,7 +32,7 @@ bool WaitAnswered(const std::shared_ptr<ModalAnswer>& a, int timeoutMs = 5000);
 // is counted, its text noted and rejected, so a test that expects no question does not hang
 // when one appears anyway.
 class ModalGuard {
-public:
+  public:
     ModalGuard();
     ~ModalGuard();
     ModalGuard(const ModalGuard&) = delete;
@@ -41,7 +41,7 @@ public:
     // The texts of the message boxes (window titles of other dialogs) that were rejected.
     const QStringList& Seen() const { return seen_; }
 
-private:
+  private:
     QTimer* timer_ = nullptr;
     QWidget* before_ = nullptr;
     int count_ = 0;
@@ -64,4 +64,4 @@ void TypeInto(QWidget* field, const QString& text, bool replace = true);
 // The text of a QMessageBox; empty for anything else.
 QString MessageText(QWidget* w);
 
-}  // namespace kelvane::test
+} // namespace kelvane::test

@@ -19,4 +19,4 @@ bool TempSettings::Contains(const QString& section, const QString& key) const {
     return s.contains(section + QLatin1Char('/') + key);
 }
 
-}  // namespace kelvane::test
+} // namespace kelvane::test

@@ -9,7 +9,7 @@ namespace kelvane::test {
 
 // A QtSettingsStore over an INI file in a fresh temporary folder, removed with the object.
 class TempSettings {
-public:
+  public:
     TempSettings();
     ~TempSettings();
 
@@ -21,10 +21,10 @@ public:
     // True when the file holds section/key.
     bool Contains(const QString& section, const QString& key) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     QString iniPath_;
     std::unique_ptr<QtSettingsStore> store_;
 };
 
-}  // namespace kelvane::test
+} // namespace kelvane::test
