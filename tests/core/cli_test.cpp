@@ -570,6 +570,56 @@ TEST_F(CliTest, PublishRefusesBadOptionsOnOneLine) {
     EXPECT_EQ(DumpJson(sms)["tree"].size(), 18u);
 }
 
+TEST_F(CliTest, EveryCommandRefusesAnUnknownOptionNamingIt) {
+    const std::string sms = BuildDemo();
+    const std::string json = std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json";
+    struct Case {
+        std::vector<std::string> args;
+        std::string named; // what the one line must quote
+    };
+    const Case cases[] = {
+        {{"build", "--x", json, Path("x.sms")}, "'--x'"},
+        {{"build", json, Path("x.sms"), "-q"}, "'-q'"},
+        {{"dump", sms, "--x"}, "'--x'"},
+        {{"dump", "--pretty=2", sms}, "'--pretty'"},
+        {{"publish", sms, "--x"}, "'--x'"},
+        {{"publish", sms, "-q"}, "'-q'"},
+        // A prefix of an option is not the option.
+        {{"publish", sms, "--verb"}, "'--verb'"},
+        {{"publish", sms, "--ftp", "x"}, "'--ftp'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        ExpectOneLine(r.err);
+        EXPECT_NE(r.err.find("unknown option " + c.named), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("x.sms")));
+}
+
+TEST_F(CliTest, OptionValuesAndPositionalWordsInAnyOrder) {
+    const std::string sms = BuildDemo();
+    const std::string want = WriterScript(sms, 2, false, "T", false);
+    const std::vector<std::vector<std::string>> cases = {
+        {"publish", "--indent", "2", "--quiet", "--target=T", "-o", Path("o.smi"), sms},
+        {"publish", "-o" + Path("o.smi"), "--quiet", sms, "--target", "T", "--indent=2"},
+        {"publish", "--quiet", "--indent=2", "--target", "T", "--output", Path("o.smi"), "--", sms},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(ReadFile(Path("o.smi")), want);
+        fs::remove(Path("o.smi"));
+    }
+    // After "--" a word that looks like an option is a file name.
+    Result r = Run({"dump", "--", "--x.sms"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("--x.sms: ", 0), 0u) << r.err;
+}
+
 TEST_F(CliTest, LocalMetafileLiesBesideTheDocument) {
     fs::create_directory(Path("docs"));
     fs::create_directory(Path("out"));
