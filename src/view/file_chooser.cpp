@@ -73,8 +73,7 @@ QStringList ToQtNameFilters(const QString& filter) {
 FileChooserResult QtFileChooser::Run(QWidget* parent, const FileChooserRequest& request) {
     ChooserDialog dlg(parent, request.pathMustExist);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-    // Neither an existing media file nor an existing script asks before it is chosen.
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dlg.setAcceptMode(request.saveStyle ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(request.saveStyle ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.title.isEmpty())
@@ -125,6 +124,9 @@ bool CRecentFolderFileDlg::DoModal() {
     request.defaultExtension = defaultExtension_;
     request.filter = filter_;
     request.pathMustExist = true;
+    // The remembering chooser picks media and scripts: an existing one is chosen without a
+    // question.
+    request.confirmOverwrite = false;
 
     // No folder remembered for this purpose: start from the one chosen last for any purpose.
     if (folder_.isEmpty()) {

@@ -22,6 +22,9 @@ struct FileChooserRequest {
     QString folder;           // initial folder; empty lets the chooser pick
     bool saveStyle = true;
     bool pathMustExist = true; // the chosen folder must exist; the file need not
+    // A save-style chooser asks before an existing file is chosen. The media pickers and the
+    // script chooser, whose files are meant to be replaced, turn the question off.
+    bool confirmOverwrite = true;
 };
 
 struct FileChooserResult {

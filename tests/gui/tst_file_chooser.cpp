@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -93,6 +94,9 @@ class TestFileChooser : public QObject {
     void nameFilters();
     void qtChooserShowsTheRequest();
     void qtChooserRefusesMissingFolder();
+    void rememberingChooserReplacesWithoutAsking();
+    void qtChooserAsksBeforeReplacing_data();
+    void qtChooserAsksBeforeReplacing();
 };
 
 void TestFileChooser::firstAndSecondUse() {
@@ -297,6 +301,75 @@ void TestFileChooser::qtChooserRefusesMissingFolder() {
     QVERIFY2(warning.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("missing")))),
              qPrintable(warning));
     QVERIFY(!r.accepted);
+}
+
+void TestFileChooser::rememberingChooserReplacesWithoutAsking() {
+    RecordingStore store;
+    FakeFileChooser chooser;
+    chooser.QueueAccept(QStringLiteral("/m/a.rt"));
+    QVERIFY(RunOnce(chooser, store, "DirRT"));
+    QVERIFY(!chooser.LastRequest().confirmOverwrite);
+    QVERIFY(FileChooserRequest{}.confirmOverwrite);
+}
+
+void TestFileChooser::qtChooserAsksBeforeReplacing_data() {
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("asks") << true;
+    QTest::newRow("replaces without asking") << false;
+}
+
+void TestFileChooser::qtChooserAsksBeforeReplacing() {
+    QFETCH(bool, confirm);
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("show.sms"));
+    {
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    FileChooserRequest req;
+    req.title = QStringLiteral("Save As");
+    req.filter = QStringLiteral("SMIL Source Document (*.sms)|*.sms||");
+    req.folder = dir.path();
+    req.defaultExtension = QStringLiteral("sms");
+    req.confirmOverwrite = confirm;
+    QString question;
+    bool stayedOpen = false;
+    auto answer = AnswerNextModal([&](QWidget* modal) {
+        auto* fd = qobject_cast<QFileDialog*>(modal);
+        QVERIFY(fd);
+        auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        std::shared_ptr<ModalAnswer> box;
+        if (confirm)
+            box = AnswerNextModal([&](QWidget* m) {
+                question = MessageText(m);
+                ClickButton(m, QDialogButtonBox::No);
+            });
+        TypeInto(edit, QStringLiteral("show.sms"));
+        if (QCompleter* c = edit->completer(); c && c->popup())
+            c->popup()->hide();
+        QVERIFY(ClickButton(fd, QDialogButtonBox::Save));
+        if (confirm) {
+            QVERIFY(WaitAnswered(box));
+            stayedOpen = fd->isVisible();
+            fd->reject();
+        }
+    });
+    QtFileChooser chooser;
+    const FileChooserResult r = chooser.Run(nullptr, req);
+    QVERIFY(WaitAnswered(answer));
+    if (confirm) {
+        QVERIFY2(question.contains(QLatin1String("already exists")), qPrintable(question));
+        QVERIFY(stayedOpen);
+        QVERIFY(!r.accepted);
+    } else {
+        QVERIFY(r.accepted);
+        QCOMPARE(r.path, existing);
+    }
+    QFile f(existing);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("old"));
 }
 
 QTEST_MAIN(TestFileChooser)

@@ -84,6 +84,7 @@ class TestMainFrame : public QObject {
     void handOverWaitsForOpenDialog();
     void handOverAsksToSaveModified();
     void aboutBox();
+    void saveAsAsksBeforeReplacing();
 };
 
 void TestMainFrame::startUpBuildsNewPresentation() {
@@ -498,6 +499,17 @@ void TestMainFrame::aboutBox() {
     QCOMPARE(notice.count(QLatin1Char('\n')), 1);
     QVERIFY(logo);
     QVERIFY(okClosed);
+}
+
+void TestMainFrame::saveAsAsksBeforeReplacing() {
+    ShellFixture f;
+    f.StartNew();
+    f.Chooser().QueueCancel();
+    f.Frame().Commands().Action(ID_FILE_SAVE_AS)->trigger();
+    QCOMPARE(f.Chooser().RunCount(), 1);
+    QVERIFY(f.Chooser().LastRequest().saveStyle);
+    // The chooser itself asks before an existing document is chosen.
+    QVERIFY(f.Chooser().LastRequest().confirmOverwrite);
 }
 
 QTEST_MAIN(TestMainFrame)
