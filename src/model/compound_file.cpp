@@ -238,6 +238,21 @@ bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& err
     return true;
 }
 
+bool IsCompoundFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    char head[sizeof kSignature];
+    bool yes = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const ssize_t n = ::read(fd, head, sizeof head);
+        yes = n == static_cast<ssize_t>(sizeof head) && HasSignature({head, sizeof head});
+    }
+    ::close(fd);
+    return yes;
+}
+
 bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& error) {
     streams_.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

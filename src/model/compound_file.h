@@ -40,6 +40,10 @@ class CompoundFileStorage : public Storage {
     std::map<std::string, std::string> streams_;
 };
 
+// True when `path` names a regular file that begins with the compound-file signature (any
+// document, open or not). False when it does not, or cannot be read.
+bool IsCompoundFile(const std::string& path);
+
 // Writes `bytes` to `path` the same safe way: temporary file beside it, fsync, rename.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 

@@ -21,6 +21,7 @@
 #include "dialogs/durations_dlg.h"
 #include "dialogs/region_dlg.h"
 #include "dialogs/script_output_dlg.h"
+#include "model/compound_file.h"
 #include "model/labels.h"
 #include "model/media_clip_table.h"
 #include "model/tree_archive.h"
@@ -149,6 +150,26 @@ bool PathsName(const std::string& a, const std::string& b) {
     if (fa.exists() && fb.exists())
         return fa.canonicalFilePath() == fb.canonicalFilePath();
     return fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+// Asks before the script replaces an existing file that is not a SMIL script: a document
+// (a compound file, whatever its name) or a file of another type. Defaults to No.
+bool ConfirmScriptTarget(QWidget* parent, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    const bool document = IsCompoundFile(ToBytes(path));
+    if (!document && info.suffix().compare(QLatin1String("smi"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString what =
+        document ? QObject::tr("is a presentation document") : QObject::tr("is not a SMIL script");
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppTitle),
+                    QObject::tr("The file \"%1\" already exists and %2.\nDo you want to "
+                                "replace it with the script?")
+                        .arg(QDir::toNativeSeparators(path), what),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -706,15 +727,17 @@ void CKelvaneView::PublishLocally() {
                              QStringLiteral("SMIL File (*.smi)|*.smi||"), window());
     dlg.SetTitle(QStringLiteral("Save SMIL Script"));
     dlg.LoadRecentFolder("SaveSMI");
-    // The script must not replace the document it is made from.
+    // The script must not replace the document it is made from; an existing script is
+    // replaced without a question, any other existing file only when the user says so.
     dlg.SetPathValidator([this](const QString& path) {
-        if (!PathsName(ToBytes(path), doc_.GetPathName()))
-            return true;
-        QMessageBox::critical(window(), QString::fromLatin1(kAppTitle),
-                              tr("The file \"%1\" is the presentation being published. Please "
-                                 "choose another name for the script.")
-                                  .arg(QDir::toNativeSeparators(path)));
-        return false;
+        if (PathsName(ToBytes(path), doc_.GetPathName())) {
+            QMessageBox::critical(window(), QString::fromLatin1(kAppTitle),
+                                  tr("The file \"%1\" is the presentation being published. "
+                                     "Please choose another name for the script.")
+                                      .arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+        return ConfirmScriptTarget(window(), path);
     });
     if (!dlg.DoModal())
         return;

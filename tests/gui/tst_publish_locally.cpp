@@ -1,7 +1,9 @@
 // Publish Locally: the chooser, the script and the metafile, the same bytes as kelvane-cli.
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -91,6 +93,8 @@ class TestPublishLocally : public QObject {
     void cancelWritesNothing();
     void unwritableScriptIsReported();
     void documentItselfIsRefused();
+    void existingTargetAsksUnlessAScript_data();
+    void existingTargetAsksUnlessAScript();
 };
 
 void TestPublishLocally::sameBytesAsTheCommandLine() {
@@ -109,6 +113,7 @@ void TestPublishLocally::sameBytesAsTheCommandLine() {
     QCOMPARE(req.defaultExtension, QStringLiteral("smi"));
     QCOMPARE(req.filter, QStringLiteral("SMIL File (*.smi)|*.smi||"));
     QVERIFY(req.saveStyle);
+    QVERIFY(!req.confirmOverwrite);
     QCOMPARE(QString::fromStdString(p.store->GetProfileString("Settings", "SaveSMI")),
              QStringLiteral("1,") + p.out);
     QCOMPARE(QString::fromStdString(p.store->GetProfileString("Settings", "SaveSMIRef")),
@@ -192,6 +197,68 @@ void TestPublishLocally::documentItselfIsRefused() {
     QCOMPARE(ReadAll(p.docPath), before);
     QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
     QCOMPARE(p.store->GetProfileString("Settings", "SaveSMI"), std::string());
+}
+
+void TestPublishLocally::existingTargetAsksUnlessAScript_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("compound"); // the file there is a document, else a text
+    QTest::addColumn<int>("answer");    // 0: no question expected, else the button clicked
+    QTest::addColumn<bool>("replaced");
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    QTest::newRow("script is replaced silently") << "old.smi" << false << 0 << true;
+    QTest::newRow("other document, No") << "other.sms" << true << no << false;
+    QTest::newRow("other document, Yes") << "other.sms" << true << yes << true;
+    QTest::newRow("document named .smi, No") << "disguised.smi" << true << no << false;
+    QTest::newRow("text file, No") << "notes.txt" << false << no << false;
+    QTest::newRow("text file, Yes") << "notes.txt" << false << yes << true;
+    QTest::newRow("upper-case script") << "OLD.SMI" << false << 0 << true;
+}
+
+void TestPublishLocally::existingTargetAsksUnlessAScript() {
+    QFETCH(QString, name);
+    QFETCH(bool, compound);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    Published p;
+    const QString target = p.out + QLatin1Char('/') + name;
+    if (compound)
+        QVERIFY(QFile::copy(p.docPath, target));
+    else
+        WriteAll(target, "keep me\n");
+    const QByteArray before = ReadAll(target);
+    p.chooser.QueueAccept(target);
+
+    std::shared_ptr<ModalAnswer> asked;
+    QString text;
+    bool defaultIsNo = false;
+    if (answer != 0) {
+        asked = AnswerNextModal([&](QWidget* m) {
+            text = MessageText(m);
+            auto* box = qobject_cast<QMessageBox*>(m);
+            defaultIsNo = box && static_cast<QAbstractButton*>(box->defaultButton()) ==
+                                     box->button(QMessageBox::No);
+            ClickButton(m, static_cast<QDialogButtonBox::StandardButton>(answer));
+        });
+        p.view->OnCommand(ID_PUBLISH_LOCALLY);
+        QVERIFY(WaitAnswered(asked));
+        QVERIFY2(text.contains(target) && text.contains(QLatin1String("replace")),
+                 qPrintable(text));
+        QVERIFY(defaultIsNo);
+    } else {
+        ModalGuard guard;
+        p.view->OnCommand(ID_PUBLISH_LOCALLY);
+        QCOMPARE(guard.Count(), 0);
+    }
+    const QByteArray after = ReadAll(target);
+    if (replaced) {
+        QVERIFY(after.contains("<smil"));
+        QVERIFY(QFile::exists(p.shows + QStringLiteral("/demo.ram")));
+        QVERIFY(!p.store->GetProfileString("Settings", "SaveSMI").empty());
+    } else {
+        QCOMPARE(after, before);
+        QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
+        QCOMPARE(p.store->GetProfileString("Settings", "SaveSMI"), std::string());
+    }
 }
 
 QTEST_MAIN(TestPublishLocally)
