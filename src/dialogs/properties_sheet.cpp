@@ -1,6 +1,11 @@
 #include "dialogs/properties_sheet.h"
 
+#include <QMessageBox>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTabWidget>
+#include <limits>
+#include <vector>
 
 #include "dialogs/dialog_util.h"
 #include "props/summary_info.h"
@@ -14,10 +19,69 @@ namespace {
 QString Q(const std::string& s) {
     return QString::fromUtf8(s);
 }
-std::string S(const QString& s) {
-    return s.toStdString();
+
+// The converter name of a Windows code page.
+QByteArray CodePageName(uint16_t page) {
+    switch (page) {
+    case 65001:
+        return "UTF-8";
+    case 20127:
+        return "US-ASCII";
+    case 10000:
+        return "macintosh";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    default:
+        break;
+    }
+    if (page >= 28591 && page <= 28599)
+        return "ISO-8859-" + QByteArray::number(page - 28590);
+    if (page == 874 || (page >= 1250 && page <= 1258))
+        return "windows-" + QByteArray::number(page);
+    return "cp" + QByteArray::number(page);
+}
+
+// A single-byte or multi-byte page the converters know; UTF-8 for the rest.
+QByteArray UsableName(uint16_t page) {
+    const QByteArray name = CodePageName(page);
+    if (QStringDecoder(name.constData()).isValid() && QStringEncoder(name.constData()).isValid())
+        return name;
+    return "UTF-8";
 }
 } // namespace
+
+uint16_t SummaryCodePage(const SummaryInfo& info) {
+    const CPropSection* section = info.Section();
+    if (!section)
+        return kSummaryCodePage;
+    const auto v = section->GetProperty(kPidCodePage);
+    if (!v || v->size() < 2)
+        return kSummaryCodePage;
+    const auto lo = static_cast<unsigned char>((*v)[0]);
+    const auto hi = static_cast<unsigned char>((*v)[1]);
+    const auto page = static_cast<uint16_t>(lo | (hi << 8));
+    return page == 0 ? kSummaryCodePage : page;
+}
+
+SummaryTextCodec::SummaryTextCodec(uint16_t codePage)
+    : codePage_(codePage), name_(UsableName(codePage)) {}
+
+QString SummaryTextCodec::Decode(const std::string& bytes) const {
+    QStringDecoder decoder(name_.constData());
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+bool SummaryTextCodec::Encode(const QString& text, std::string& bytes) const {
+    QStringEncoder encoder(name_.constData());
+    const QByteArray out = encoder.encode(text);
+    if (encoder.hasError())
+        return false;
+    // A character the page lacks comes out as a substitute; reading the bytes back shows it.
+    bytes.assign(out.constData(), static_cast<size_t>(out.size()));
+    return Decode(bytes) == text;
+}
 
 std::string CrLfToLf(const std::string& s) {
     std::string out;
@@ -43,34 +107,41 @@ std::string LfToCrLf(const std::string& s) {
 
 CSummPage::CSummPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::SummPage>()) {
     ui_->setupUi(this);
-    for (QLineEdit* e :
-         {ui_->titleEdit, ui_->subjectEdit, ui_->authorEdit, ui_->keywordsEdit, ui_->templateEdit})
+    for (QLineEdit* e : {ui_->titleEdit, ui_->subjectEdit, ui_->authorEdit, ui_->keywordsEdit,
+                         ui_->templateEdit}) {
         SetFieldMargins(e);
+        // A stored text may be longer than a line edit's usual limit; none is cut.
+        e->setMaxLength(std::numeric_limits<int>::max());
+    }
 }
 
 CSummPage::~CSummPage() = default;
 
 void CSummPage::SetTexts(const Texts& t) {
     appName_ = t.appName;
-    ui_->appValue->setText(Q(t.appName));
-    ui_->titleEdit->setText(Q(t.title));
-    ui_->subjectEdit->setText(Q(t.subject));
-    ui_->authorEdit->setText(Q(t.author));
-    ui_->keywordsEdit->setText(Q(t.keywords));
-    ui_->descriptionEdit->setPlainText(Q(CrLfToLf(t.comments)));
-    ui_->templateEdit->setText(Q(t.templ));
+    ui_->appValue->setText(t.appName);
+    ui_->titleEdit->setText(t.title);
+    ui_->subjectEdit->setText(t.subject);
+    ui_->authorEdit->setText(t.author);
+    ui_->keywordsEdit->setText(t.keywords);
+    ui_->descriptionEdit->setPlainText(t.comments);
+    ui_->templateEdit->setText(t.templ);
 }
 
 CSummPage::Texts CSummPage::GetTexts() const {
     Texts t;
     t.appName = appName_;
-    t.title = S(ui_->titleEdit->text());
-    t.subject = S(ui_->subjectEdit->text());
-    t.author = S(ui_->authorEdit->text());
-    t.keywords = S(ui_->keywordsEdit->text());
-    t.comments = LfToCrLf(S(ui_->descriptionEdit->toPlainText()));
-    t.templ = S(ui_->templateEdit->text());
+    t.title = ui_->titleEdit->text();
+    t.subject = ui_->subjectEdit->text();
+    t.author = ui_->authorEdit->text();
+    t.keywords = ui_->keywordsEdit->text();
+    t.comments = ui_->descriptionEdit->toPlainText();
+    t.templ = ui_->templateEdit->text();
     return t;
+}
+
+QWidget* CSummPage::FirstField() const {
+    return ui_->titleEdit;
 }
 
 CStatPage::CStatPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::StatPage>()) {
@@ -93,7 +164,8 @@ void CStatPage::SetTexts(const Texts& t) {
 }
 
 CPropertiesSheet::CPropertiesSheet(SummaryInfo& info, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::PropertiesSheet>()), info_(info) {
+    : QDialog(parent), ui_(std::make_unique<Ui::PropertiesSheet>()), info_(info),
+      codec_(SummaryCodePage(info)) {
     ui_->setupUi(this);
     SetUpOkCancel(this, ui_->buttonBox);
 
@@ -103,19 +175,23 @@ CPropertiesSheet::CPropertiesSheet(SummaryInfo& info, QWidget* parent)
     ui_->tabs->addTab(stat_, QStringLiteral("Statistics"));
     ui_->tabs->setCurrentIndex(0);
 
+    // The texts as the page shows them: read back from the widgets, so that a later
+    // comparison sees only what the user changed.
     CSummPage::Texts s;
-    s.appName = info.GetAppName();
-    s.title = info.GetTitle();
-    s.subject = info.GetSubject();
-    s.author = info.GetAuthor();
-    s.keywords = info.GetKeywords();
-    s.comments = info.GetComments();
-    s.templ = info.GetTemplate();
+    s.appName = codec_.Decode(info.GetAppName());
+    s.title = codec_.Decode(info.GetTitle());
+    s.subject = codec_.Decode(info.GetSubject());
+    s.author = codec_.Decode(info.GetAuthor());
+    s.keywords = codec_.Decode(info.GetKeywords());
+    s.comments = codec_.Decode(CrLfToLf(info.GetComments()));
+    s.templ = codec_.Decode(info.GetTemplate());
     summ_->SetTexts(s);
+    shown_ = summ_->GetTexts();
+    summ_->FirstField()->setFocus(Qt::OtherFocusReason);
 
     // The editing time is worked out once, now, and not updated while the sheet is open.
     CStatPage::Texts t;
-    t.lastAuthor = info.GetLastAuthor();
+    t.lastAuthor = codec_.Decode(info.GetLastAuthor()).toStdString();
     t.revision = info.GetRevision();
     t.editTime = info.GetEditTimeText();
     t.lastPrinted = info.GetLastPrintedText();
@@ -136,12 +212,40 @@ QTabWidget* CPropertiesSheet::Tabs() const {
 
 void CPropertiesSheet::accept() {
     const CSummPage::Texts t = summ_->GetTexts();
-    info_.SetAuthor(t.author);
-    info_.SetKeywords(t.keywords);
-    info_.SetSubject(t.subject);
-    info_.SetComments(t.comments);
-    info_.SetTemplate(t.templ);
-    info_.SetTitle(t.title);
+    using Setter = void (SummaryInfo::*)(const std::string&);
+    struct Field {
+        QString now, before;
+        const char* name;
+        Setter set;
+        bool multiLine;
+        std::string bytes;
+    };
+    std::vector<Field> fields{
+        {t.author, shown_.author, "Author", &SummaryInfo::SetAuthor, false, {}},
+        {t.keywords, shown_.keywords, "Keywords", &SummaryInfo::SetKeywords, false, {}},
+        {t.subject, shown_.subject, "Subject", &SummaryInfo::SetSubject, false, {}},
+        {t.comments, shown_.comments, "Description", &SummaryInfo::SetComments, true, {}},
+        {t.templ, shown_.templ, "Template", &SummaryInfo::SetTemplate, false, {}},
+        {t.title, shown_.title, "Title", &SummaryInfo::SetTitle, false, {}},
+    };
+    // Every edited text is encoded before any is stored, so a refusal stores nothing.
+    for (Field& f : fields) {
+        if (f.now == f.before)
+            continue;
+        if (!codec_.Encode(f.now, f.bytes)) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("The %1 holds a character that the document's code page "
+                                    "(%2) cannot store.")
+                                     .arg(QString::fromLatin1(f.name))
+                                     .arg(codec_.CodePage()));
+            return;
+        }
+        if (f.multiLine)
+            f.bytes = LfToCrLf(f.bytes);
+    }
+    for (const Field& f : fields)
+        if (f.now != f.before)
+            (info_.*f.set)(f.bytes);
     QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,28 @@ namespace kelvane {
 
 class SummaryInfo;
 
+// Converts the summary's texts between the bytes stored in a property set and what the
+// sheet shows, in the code page that the set's property 1 names: 65001 (UTF-8, what this
+// editor writes), 1252 and the other pages of documents made elsewhere, through Qt's
+// converters (ICU's where Qt has them). An unknown page is read as UTF-8.
+class SummaryTextCodec {
+  public:
+    explicit SummaryTextCodec(uint16_t codePage);
+    uint16_t CodePage() const { return codePage_; }
+    // The converter's name for the page ("UTF-8", "windows-1252"...).
+    QByteArray Name() const { return name_; }
+    QString Decode(const std::string& bytes) const;
+    // False when the text holds a character the page cannot represent.
+    bool Encode(const QString& text, std::string& bytes) const;
+
+  private:
+    uint16_t codePage_;
+    QByteArray name_;
+};
+
+// The code page a summary's property 1 names; 65001 when it names none.
+uint16_t SummaryCodePage(const SummaryInfo& info);
+
 // The "Summary" page: the application name (shown) and six editable texts.
 class CSummPage : public QWidget {
     Q_OBJECT
@@ -23,16 +46,18 @@ class CSummPage : public QWidget {
     explicit CSummPage(QWidget* parent = nullptr);
     ~CSummPage() override;
 
+    // The texts as shown; comments with LF line breaks.
     struct Texts {
-        std::string appName, title, subject, author, keywords, comments, templ;
+        QString appName, title, subject, author, keywords, comments, templ;
     };
-    // Comments keep CR LF line breaks; the editor shows them as lines.
     void SetTexts(const Texts& t);
     Texts GetTexts() const;
+    // The field the keyboard focus starts in.
+    QWidget* FirstField() const;
 
   private:
     std::unique_ptr<Ui::SummPage> ui_;
-    std::string appName_;
+    QString appName_;
 };
 
 // The "Statistics" page: read-only texts.
@@ -53,8 +78,11 @@ class CStatPage : public QWidget {
 };
 
 // "Document Properties": the Summary and Statistics pages over a SummaryInfo, opening on
-// Summary. OK stores author, keywords, subject, comments, template and title, in this
-// order, as typed; Cancel changes nothing. The editing time is taken once, at construction.
+// Summary with the focus in its first field. OK stores the edited ones of author, keywords,
+// subject, comments, template and title, in this order, encoded in the summary's code page;
+// a text that was not edited keeps its stored bytes. A text the code page cannot hold is
+// refused with a message naming the field, and the sheet stays open. Cancel changes nothing.
+// The editing time is taken once, at construction.
 class CPropertiesSheet : public QDialog {
     Q_OBJECT
   public:
@@ -70,6 +98,8 @@ class CPropertiesSheet : public QDialog {
   private:
     std::unique_ptr<Ui::PropertiesSheet> ui_;
     SummaryInfo& info_;
+    SummaryTextCodec codec_;
+    CSummPage::Texts shown_; // what the Summary page showed at first
     CSummPage* summ_ = nullptr;
     CStatPage* stat_ = nullptr;
 };

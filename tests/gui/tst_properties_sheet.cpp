@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include "dialogs/document_commands.h"
 #include "dialogs/properties_sheet.h"
 #include "model/document.h"
+#include "props/prop_set.h"
 #include "props/summary_info.h"
 #include "support/modal.h"
 
@@ -61,6 +63,12 @@ class TstPropertiesSheet : public QObject {
     void multiLineDescriptionKeepsCrLf();
     void lineBreakConversion_data();
     void lineBreakConversion();
+    void textsFollowTheCodePage_data();
+    void textsFollowTheCodePage();
+    void okWithoutChangeKeepsEveryByte_data();
+    void okWithoutChangeKeepsEveryByte();
+    void textTheCodePageCannotHoldIsRefused();
+    void focusStartsInTheFirstField();
 };
 
 void TstPropertiesSheet::pagesAndCaptions() {
@@ -209,6 +217,113 @@ void TstPropertiesSheet::lineBreakConversion() {
     const std::string lf = CrLfToLf(stored.toStdString());
     QCOMPARE(QByteArray::fromStdString(lf), shown);
     QCOMPARE(QByteArray::fromStdString(LfToCrLf(lf)), back);
+}
+
+namespace {
+void SetCodePage(SummaryInfo& info, uint16_t page) {
+    const char bytes[2] = {static_cast<char>(page & 0xFF), static_cast<char>(page >> 8)};
+    QVERIFY(info.Section()->SetProperty(kPidCodePage, std::string_view(bytes, 2), kVtI2));
+}
+} // namespace
+
+void TstPropertiesSheet::textsFollowTheCodePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("our own, UTF-8") << 65001 << QByteArray("Caf\xC3\xA9") << u"Café"_qs;
+    QTest::newRow("Western, 1252") << 1252 << QByteArray("Caf\xE9 \x80") << u"Café €"_qs;
+    QTest::newRow("Cyrillic, 1251") << 1251 << QByteArray("\xCF\xF0\xE8") << u"При"_qs;
+    QTest::newRow("Latin-1, 28591") << 28591 << QByteArray("\xE9t\xE9") << u"été"_qs;
+    QTest::newRow("none named") << 0 << QByteArray("\xC3\xA9") << u"é"_qs;
+}
+
+// Shown decoded in the summary's page; an edit is stored encoded in the same page.
+void TstPropertiesSheet::textsFollowTheCodePage() {
+    QFETCH(int, page);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    SummaryInfo info;
+    SetCodePage(info, static_cast<uint16_t>(page));
+    info.SetTitle(stored.toStdString());
+    info.SetAuthor(stored.toStdString());
+    CPropertiesSheet sheet(info, nullptr);
+    sheet.show();
+    QCOMPARE(Line(&sheet, "&Title:")->text(), shown);
+    QCOMPARE(Line(&sheet, "&Author:")->text(), shown);
+    QLineEdit* title = Line(&sheet, "&Title:");
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_End);
+    QTest::keyClicks(title, "!");
+    QVERIFY(ClickButton(&sheet, "OK"));
+    QCOMPARE(QByteArray::fromStdString(info.GetTitle()), stored + "!");
+    QCOMPARE(QByteArray::fromStdString(info.GetAuthor()), stored);
+}
+
+void TstPropertiesSheet::okWithoutChangeKeepsEveryByte_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("bytes that are not UTF-8") << 65001 << QByteArray("a\xFF\xFE z\xC3");
+    QTest::newRow("bare LF in every field") << 65001 << QByteArray("one\ntwo\n");
+    QTest::newRow("CR LF and bare LF mixed") << 65001 << QByteArray("a\r\nb\nc");
+    QTest::newRow("lone CR") << 65001 << QByteArray("a\rb");
+    QTest::newRow("1252 with a byte it lacks") << 1252 << QByteArray("x\x81y");
+    QTest::newRow("longer than a line edit holds") << 65001 << QByteArray(40000, 'w');
+}
+
+void TstPropertiesSheet::okWithoutChangeKeepsEveryByte() {
+    QFETCH(int, page);
+    QFETCH(QByteArray, text);
+    SummaryInfo info;
+    SetCodePage(info, static_cast<uint16_t>(page));
+    const std::string bytes = text.toStdString();
+    info.SetTitle(bytes);
+    info.SetSubject(bytes);
+    info.SetAuthor(bytes);
+    info.SetKeywords(bytes);
+    info.SetComments(bytes);
+    info.SetTemplate(bytes);
+    CPropertiesSheet sheet(info, nullptr);
+    sheet.show();
+    if (text.size() > 32767)
+        QCOMPARE(Line(&sheet, "&Title:")->text().size(), text.size());
+    QVERIFY(ClickButton(&sheet, "OK"));
+    QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    for (const std::string& got : {info.GetTitle(), info.GetSubject(), info.GetAuthor(),
+                                   info.GetKeywords(), info.GetComments(), info.GetTemplate()})
+        QCOMPARE(QByteArray::fromStdString(got), text);
+}
+
+void TstPropertiesSheet::textTheCodePageCannotHoldIsRefused() {
+    SummaryInfo info;
+    SetCodePage(info, 1252);
+    info.SetTitle("old");
+    info.SetAuthor("someone");
+    CPropertiesSheet sheet(info, nullptr);
+    sheet.show();
+    TypeInto(Line(&sheet, "&Author:"), "Ann");
+    Line(&sheet, "&Title:")->setText(u"Ω"_qs); // not typeable through the test keyboard
+    QString shown;
+    auto answer = AnswerNextModal([&](QWidget* m) {
+        shown = MessageText(m);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QVERIFY(ClickButton(&sheet, "OK"));
+    QVERIFY(WaitAnswered(answer));
+    QVERIFY2(shown.contains(QLatin1String("Title")) && shown.contains(QLatin1String("1252")),
+             qPrintable(shown));
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(info.GetTitle(), std::string("old"));
+    QCOMPARE(info.GetAuthor(), std::string("someone"));
+    sheet.reject();
+}
+
+void TstPropertiesSheet::focusStartsInTheFirstField() {
+    SummaryInfo info;
+    Fill(info);
+    CPropertiesSheet sheet(info, nullptr);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowActive(&sheet));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Line(&sheet, "&Title:")));
 }
 
 QTEST_MAIN(TstPropertiesSheet)
