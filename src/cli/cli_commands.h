@@ -8,5 +8,6 @@ namespace kelvane::cli {
 int Build(const CommandContext& ctx);
 int Dump(const CommandContext& ctx);
 int Publish(const CommandContext& ctx);
+int RenderLayout(const CommandContext& ctx);
 
 } // namespace kelvane::cli

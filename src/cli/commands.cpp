@@ -38,6 +38,11 @@ const CliCommand kCommands[] = {
      "      as the document's name with .smi (S is host, host:port or ftps://host[:port]);\n"
      "      the password comes from KELVANE_FTP_PASSWORD or is asked for at the terminal.\n",
      Publish},
+    {"render-layout",
+     "  kelvane-cli render-layout IN.sms OUT.png [--scale S] [--plain]\n"
+     "      Draw the player window and its regions as a PNG picture of the player's\n"
+     "      size times S (a whole number, default 1); --plain draws the fills only.\n",
+     RenderLayout},
 };
 
 // The storage identifier the document stream begins with (after the version word), or ""
