@@ -8,6 +8,7 @@
 #include "app/settings_store.h"
 #include "app/single_instance.h"
 #include "app/toolbar_pictures.h"
+#include "base/atomic_file.h"
 
 namespace kelvane {
 
@@ -19,6 +20,9 @@ CKelvaneApp::~CKelvaneApp() {
 }
 
 bool CKelvaneApp::InitInstance(const QStringList& arguments) {
+    // A save beyond the file-size limit then fails and is reported instead of ending the
+    // editor with the unsaved edits.
+    IgnoreFileSizeSignal();
     QCoreApplication::setOrganizationName(QStringLiteral("Torvenna"));
     QCoreApplication::setApplicationName(QStringLiteral("Kelvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvane"));

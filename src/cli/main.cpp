@@ -2,9 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
+    // A write beyond the file-size limit fails with one line instead of killing the tool.
+    kelvane::IgnoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     return kelvane::cli::RunCommand(args, std::cout, std::cerr);
 }

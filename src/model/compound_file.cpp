@@ -20,8 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <random>
 
+#include "base/atomic_file.h"
 #include "model/large_pages.h"
 
 namespace kelvane {
@@ -90,66 +90,6 @@ bool ReadWholeInput(GsfInput* input, size_t limit, std::string& out) {
         done += n;
     }
     return true;
-}
-
-// Folder and file name of a file-system path, where "/" separates folders.
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        name = path;
-    } else {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-}
-
-bool WriteAll(int fd, std::string_view bytes, int& err) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            err = errno;
-            return false;
-        }
-        if (n == 0) {
-            err = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates ".name.XXXXXX" in dir, readable and writable as the umask allows.
-int CreateTemporary(const std::string& dir, const std::string& name, std::string& tempPath,
-                    int& err) {
-    // Keep the temporary name within the file system's name length.
-    std::string stem = name;
-    const size_t maxStem = NAME_MAX - 8;
-    if (stem.size() > maxStem)
-        stem.resize(maxStem);
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device rd;
-    std::mt19937 gen(rd());
-    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(6, 'x');
-        for (char& c : suffix)
-            c = kChars[pick(gen)];
-        tempPath = (dir == "/" ? "" : dir) + "/." + stem + "." + suffix;
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            err = errno;
-            return -1;
-        }
-    }
-    err = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -369,71 +309,6 @@ bool CompoundFileStorage::SaveToFile(const std::string& path, std::string& error
     return BuildCompoundFile(
         streams_, [&](std::string_view bytes) { return WriteFileAtomically(path, bytes, error); },
         error);
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    if (path.empty()) {
-        error = "no file name was given";
-        return false;
-    }
-    // Write through a symbolic link to the file it names, so that the link stays.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    struct stat st {};
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
-                                    : "the path does not name a regular file";
-        return false;
-    }
-    std::string dir, name;
-    SplitPath(target, dir, name);
-    if (name.empty()) {
-        error = "the path names a folder, not a file";
-        return false;
-    }
-
-    std::string temp;
-    int err = 0;
-    int fd = CreateTemporary(dir, name, temp, err);
-    if (fd < 0) {
-        error = "a temporary file cannot be created in \"" + dir + "\": " + ErrnoText(err);
-        return false;
-    }
-    auto fail = [&](const std::string& what, int code) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        error = what + ": " + ErrnoText(code);
-        return false;
-    };
-    // Keep the permissions of the file that is replaced.
-    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0)
-        return fail("the file's permissions cannot be kept", errno);
-    if (!WriteAll(fd, bytes, err))
-        return fail("the file cannot be written", err);
-    if (::fsync(fd) != 0)
-        return fail("the file cannot be flushed to the disk", errno);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail("the file cannot be written", errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail("the file cannot be replaced", errno);
-
-    // Make the rename itself durable; a failure here no longer endangers either file.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
 }
 
 } // namespace kelvane

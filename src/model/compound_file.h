@@ -31,8 +31,7 @@ class CompoundFileStorage : public Storage {
 
     // The complete compound file.
     bool SaveToBytes(std::string& out, std::string& error) const;
-    // Writes the compound file to a temporary file in the target's folder, flushes it to the
-    // disk and renames it over `path`. On any failure the temporary file is removed and a
+    // Writes the compound file through an AtomicFile (base/atomic_file.h): on any failure a
     // file already at `path` is left exactly as it was.
     bool SaveToFile(const std::string& path, std::string& error) const;
 
@@ -43,8 +42,5 @@ class CompoundFileStorage : public Storage {
 // True when `path` names a regular file that begins with the compound-file signature (any
 // document, open or not). False when it does not, or cannot be read.
 bool IsCompoundFile(const std::string& path);
-
-// Writes `bytes` to `path` the same safe way: temporary file beside it, fsync, rename.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
 } // namespace kelvane

@@ -1,0 +1,219 @@
+// The one writer of documents, scripts and metafiles: links followed, targets that are not
+// regular files refused, the final permission bits before the first byte, and a write cut
+// short by the file-size limit reported with the old file kept.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "model/document.h"
+#include "model/tree_archive.h"
+#include "model/tree_ops.h"
+#include "model_test_support.h"
+#include "publish/local_publish.h"
+#include "script/metafile.h"
+
+namespace kelvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::RecordingMessages;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// A presentation with a few clips, as the editor holds it.
+struct Presentation {
+    PresentationTree tree;
+    TreeHolder holder{tree};
+    RecordingMessages messages;
+    CKelvaneDoc doc;
+    Presentation() {
+        doc.SetListener(&holder);
+        doc.SetMessages(&messages);
+        doc.OnNewDocument();
+        for (int i = 0; i < 200; ++i)
+            tree.AppendChild(GetBodyNode(tree),
+                             {NodeKind::Image, 5000, "main - /media/picture" + std::to_string(i)});
+    }
+};
+
+// Each writer of the program, writing to path; error receives its message.
+struct Writer {
+    const char* name;
+    std::function<bool(const std::string& path, std::string& error)> write;
+};
+
+const std::vector<Writer>& Writers() {
+    static const std::vector<Writer> writers = {
+        {"document",
+         [](const std::string& path, std::string& error) {
+             Presentation p;
+             const bool ok = p.doc.OnSaveDocument(path);
+             if (!p.messages.saveFailures.empty())
+                 error = p.messages.saveFailures.back();
+             return ok;
+         }},
+        {"script",
+         [](const std::string& path, std::string& error) {
+             Presentation p;
+             const ScriptInputs inputs = ScriptInputs::FromDocument(p.doc, 3, true);
+             return WriteScriptFile(path, GenerateScript(p.tree, inputs, path, false).text, error);
+         }},
+        {"metafile",
+         [](const std::string& path, std::string& error) {
+             return WriteMetafile(path, "/home/ann/show.sms", "/home/ann/show.smi", false, error);
+         }},
+    };
+    return writers;
+}
+
+std::vector<std::string> SortedEntries(const TempDir& dir) {
+    std::vector<std::string> e = dir.Entries();
+    std::sort(e.begin(), e.end());
+    return e;
+}
+
+TEST(AtomicFile, EveryWriterRefusesTargetsThatAreNotRegularFiles) {
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+        fs::create_symlink(dir / "fifo", dir / "to-fifo");
+        fs::create_symlink("/dev/null", dir / "to-device");
+        fs::create_directory(dir / "folder");
+        for (const char* target : {"fifo", "to-fifo", "to-device", "folder"}) {
+            SCOPED_TRACE(target);
+            std::string error;
+            EXPECT_FALSE(w.write(dir / target, error));
+            EXPECT_NE(error.find(std::string(target) == "folder" ? "names a folder, not a file"
+                                                                 : "does not name a regular file"),
+                      std::string::npos)
+                << error;
+        }
+        EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+        EXPECT_TRUE(fs::is_symlink(dir / "to-fifo"));
+        EXPECT_TRUE(fs::is_symlink(dir / "to-device"));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_EQ(SortedEntries(dir),
+                  (std::vector<std::string>{"fifo", "folder", "to-device", "to-fifo"}));
+    }
+}
+
+TEST(AtomicFile, EveryWriterFollowsSymbolicLinks) {
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        fs::create_directory(dir / "real");
+        WriteFileBytes(dir / "real/old", "old bytes");
+        fs::create_symlink("real/old", dir / "link");        // relative, to an existing file
+        fs::create_symlink(dir / "real/new", dir / "fresh"); // to a file not yet there
+        fs::create_symlink("link", dir / "chain");           // a link to a link
+        std::string error;
+        ASSERT_TRUE(w.write(dir / "link", error)) << error;
+        ASSERT_TRUE(w.write(dir / "fresh", error)) << error;
+        ASSERT_TRUE(w.write(dir / "chain", error)) << error;
+        for (const char* link : {"link", "fresh", "chain"})
+            EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+        EXPECT_NE(ReadFileBytes(dir / "real/old"), "old bytes");
+        EXPECT_EQ(ReadFileBytes(dir / "real/new").size(), ReadFileBytes(dir / "real/old").size());
+        EXPECT_EQ(SortedEntries(dir), (std::vector<std::string>{"chain", "fresh", "link", "real"}));
+        std::vector<std::string> inside;
+        for (const auto& e : fs::directory_iterator(dir / "real"))
+            inside.push_back(e.path().filename().string());
+        std::sort(inside.begin(), inside.end());
+        EXPECT_EQ(inside, (std::vector<std::string>{"new", "old"}));
+    }
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+TEST(AtomicFile, TheTemporaryFileHasTheFinalModeBeforeTheFirstByte) {
+    TempDir dir;
+    const std::string path = dir / "private.sms";
+    WriteFileBytes(path, "secret");
+    const mode_t oldMask = ::umask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0666}, mode_t{0400}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        AtomicFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, error)) << error;
+        struct stat st {};
+        ASSERT_EQ(::fstat(file.Descriptor(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_size, 0);
+        ASSERT_TRUE(file.Write("new", error)) << error;
+        ASSERT_TRUE(file.Commit(error)) << error;
+        EXPECT_EQ(ModeOf(path), mode);
+        EXPECT_EQ(ReadFileBytes(path), "new");
+    }
+    // A new file: what the umask leaves of 0666.
+    ::umask(077);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "new.sms", "x", error)) << error;
+    ::umask(oldMask);
+    EXPECT_EQ(ModeOf(dir / "new.sms"), mode_t{0600});
+    EXPECT_EQ(SortedEntries(dir), (std::vector<std::string>{"new.sms", "private.sms"}));
+}
+
+TEST(AtomicFile, AnAbandonedWriteLeavesNothingBehind) {
+    TempDir dir;
+    WriteFileBytes(dir / "show.sms", "old");
+    {
+        AtomicFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open(dir / "show.sms", error)) << error;
+        ASSERT_TRUE(file.Write("half", error));
+        EXPECT_EQ(SortedEntries(dir).size(), 2u);
+    }
+    EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.sms"});
+    EXPECT_EQ(ReadFileBytes(dir / "show.sms"), "old");
+}
+
+// Runs fn with the file-size limit at `bytes` and SIGXFSZ ignored, as the programs run.
+template <typename F> void WithFileSizeLimit(rlim_t bytes, F&& fn) {
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = bytes;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    fn();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+}
+
+TEST(AtomicFile, AWriteBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        const std::string path = dir / "target";
+        const std::string old(50, 'o');
+        WriteFileBytes(path, old);
+        std::string error;
+        bool ok = true;
+        WithFileSizeLimit(64, [&] { ok = w.write(path, error); });
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        EXPECT_EQ(ReadFileBytes(path), old);
+        EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"target"});
+    }
+}
+
+} // namespace
+} // namespace kelvane
