@@ -249,12 +249,21 @@ int Publish(const CommandContext& ctx) {
         target = std::string(WithoutExtension(absPath)) + ".smi";
     }
 
+    // Every refusal comes before the first byte is written.
+    const std::string metafile = !genRam    ? std::string()
+                                 : o.remote ? RemoteMetafileName(absPath)
+                                            : LocalMetafilePath(absPath);
+    if (o.output && SameFile(*o.output, absPath))
+        throw Failure{*o.output + ": is the document being published; it is not overwritten"};
+    if (SameFile(metafile, absPath))
+        throw Failure{metafile + ": is the document being published; no metafile is written"};
+    if (o.output && NamesSameFile(*o.output, metafile))
+        throw Failure{*o.output + ": is where the metafile goes; the script is not written there"};
+
     const ScriptInputs inputs = ScriptInputs::FromDocument(d.doc, indent, verbose);
     const GeneratedScript script = GenerateScript(d.tree, inputs, target, o.remote);
 
     if (o.output) {
-        if (SameFile(*o.output, absPath))
-            throw Failure{*o.output + ": is the document being published; it is not overwritten"};
         std::string error;
         if (!WriteScriptFile(*o.output, script.text, error))
             throw Failure{OneLine(error)};
@@ -266,13 +275,12 @@ int Publish(const CommandContext& ctx) {
     }
 
     if (genRam) {
-        const std::string metafile =
-            o.remote ? RemoteMetafileName(absPath) : LocalMetafilePath(absPath);
-        if (!metafile.empty() && SameFile(metafile, absPath))
-            throw Failure{metafile + ": is the document being published; no metafile is written"};
+        // The local metafile points at the script written; a script on standard output has no
+        // file of its own, and the metafile points at the document's name with .smi.
         std::string error;
-        const bool ok = o.remote ? WriteRemoteMetafile(*settings, absPath, "", error)
-                                 : WriteLocalMetafile(absPath, error);
+        const bool ok =
+            o.remote ? WriteRemoteMetafile(*settings, absPath, "", error)
+                     : WriteLocalMetafile(absPath, o.output ? AbsolutePath(*o.output) : "", error);
         if (!ok)
             throw Failure{OneLine(error)};
     }

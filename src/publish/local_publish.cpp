@@ -1,5 +1,8 @@
 #include "publish/local_publish.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "script/metafile.h"
 #include "script/text_file.h"
 
@@ -27,15 +30,33 @@ bool WriteScriptFile(const std::string& path, std::string_view text, std::string
     return WriteTextFile(path, text, error);
 }
 
+bool NamesSameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec) && !ec;
+    const fs::path pa = fs::absolute(a, ec).lexically_normal();
+    if (ec)
+        return false;
+    const fs::path pb = fs::absolute(b, ec).lexically_normal();
+    return !ec && pa == pb;
+}
+
 LocalPublishResult PublishLocally(const PresentationTree& tree, const ScriptInputs& inputs,
                                   const std::string& scriptPath, bool genRam) {
     LocalPublishResult r;
     GeneratedScript g = GenerateScript(tree, inputs, scriptPath, false);
     r.errors = g.errors;
     r.warnings = g.warnings;
+    if (genRam && NamesSameFile(scriptPath, LocalMetafilePath(inputs.documentPath))) {
+        r.error = scriptPath + ": is where the metafile goes; choose another name for the script";
+        return r;
+    }
     if (!WriteScriptFile(scriptPath, g.text, r.error))
         return r;
-    if (genRam && !WriteLocalMetafile(inputs.documentPath, r.error, &r.metafilePath))
+    if (genRam && !WriteLocalMetafile(inputs.documentPath, scriptPath, r.error, &r.metafilePath))
         return r;
     r.ok = true;
     return r;

@@ -26,6 +26,10 @@ GeneratedScript GenerateScript(const PresentationTree& tree, const ScriptInputs&
 // only after a complete write; on failure returns false with a message naming the file.
 bool WriteScriptFile(const std::string& path, std::string_view text, std::string& error);
 
+// True when both paths name the same file: the same existing file (through links too), or,
+// when either does not exist yet, the same absolute path. False when either is empty.
+bool NamesSameFile(const std::string& a, const std::string& b);
+
 // What Publish Locally did.
 struct LocalPublishResult {
     bool ok = false;
@@ -36,9 +40,10 @@ struct LocalPublishResult {
 };
 
 // The steps of Publish Locally after the user chose scriptPath: the script with local
-// addresses, and with genRam the document's metafile beside the document (which points at
-// the document's path with ".smi", wherever the script went). A script that cannot be
-// written ends the steps before the metafile; a failed metafile leaves the script in place.
+// addresses, and with genRam the document's metafile beside the document, pointing at the
+// script written. A script path that names the metafile's own file is refused before anything
+// is written; a script that cannot be written ends the steps before the metafile; a failed
+// metafile leaves the script in place.
 LocalPublishResult PublishLocally(const PresentationTree& tree, const ScriptInputs& inputs,
                                   const std::string& scriptPath, bool genRam);
 

@@ -91,14 +91,16 @@ bool WriteMetafile(const std::string& file, std::string_view docPath, std::strin
     return WriteTextFile(file, FormatMetafile(clock::NowText(), docPath, address, remote), error);
 }
 
-bool WriteLocalMetafile(const std::string& docPath, std::string& error, std::string* writtenPath) {
+bool WriteLocalMetafile(const std::string& docPath, const std::string& scriptPath,
+                        std::string& error, std::string* writtenPath) {
     error.clear();
     if (writtenPath)
         writtenPath->clear();
     if (docPath.empty())
         return true;
     const std::string file = LocalMetafilePath(docPath);
-    if (!WriteMetafile(file, docPath, LocalMetafileAddress(docPath), false, error))
+    const std::string address = scriptPath.empty() ? LocalMetafileAddress(docPath) : scriptPath;
+    if (!WriteMetafile(file, docPath, address, false, error))
         return false;
     if (writtenPath)
         *writtenPath = file;

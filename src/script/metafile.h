@@ -20,9 +20,10 @@ std::string_view FileNameOf(std::string_view path);
 // The path without the extension of its file name (cut before the file name's last point).
 std::string_view WithoutExtension(std::string_view path);
 
-// Local publishing writes the metafile beside the document under the document's name, and
-// points it at the document's path with the extension ".smi". Both are empty when docPath
-// is empty (a document never saved writes no metafile).
+// Local publishing writes the metafile beside the document under the document's name. It
+// points at the script published; when that has no file of its own (the script went to
+// standard output), at the document's path with the extension ".smi": the address below.
+// Both are empty when docPath is empty (a document never saved writes no metafile).
 std::string LocalMetafilePath(std::string_view docPath);
 std::string LocalMetafileAddress(std::string_view docPath);
 
@@ -39,10 +40,11 @@ std::string RemoteMetafileAddress(std::string_view server, std::string_view dir,
 bool WriteMetafile(const std::string& file, std::string_view docPath, std::string_view address,
                    bool remote, std::string& error);
 
-// The metafile step of local publishing. Writes nothing and succeeds when docPath is empty.
-// writtenPath, when given, receives the file written (empty when none).
-bool WriteLocalMetafile(const std::string& docPath, std::string& error,
-                        std::string* writtenPath = nullptr);
+// The metafile step of local publishing: the metafile of docPath, pointing at scriptPath
+// (LocalMetafileAddress when scriptPath is empty). Writes nothing and succeeds when docPath is
+// empty. writtenPath, when given, receives the file written (empty when none).
+bool WriteLocalMetafile(const std::string& docPath, const std::string& scriptPath,
+                        std::string& error, std::string* writtenPath = nullptr);
 
 // The metafile step of remote publishing: "B.ram" in folder (the current folder when empty).
 // Writes nothing and succeeds when docPath is empty.

@@ -629,9 +629,47 @@ TEST_F(CliTest, LocalMetafileLiesBesideTheDocument) {
     EXPECT_TRUE(fs::exists(Path("out/show.smi")));
     EXPECT_FALSE(fs::exists(Path("out/show.ram")));
     const std::string ram = ReadFile(Path("docs/demo.ram"));
+    // It points at the script written, wherever that went.
     EXPECT_EQ(ram, ToTextMode(FormatMetafile(clock::LocalDateTimeText(kEpoch), sms,
-                                             Path("docs/demo.smi"), false)));
-    EXPECT_EQ(Lines(ram).back(), "file://" + Path("docs/demo.smi") + "\r");
+                                             Path("out/show.smi"), false)));
+    EXPECT_EQ(Lines(ram).back(), "file://" + Path("out/show.smi") + "\r");
+
+    // A script on standard output has no file: the address is the document's name with .smi.
+    r = Run({"publish", sms, "--metafile"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(ReadFile(Path("docs/demo.ram"))).back(),
+              "file://" + Path("docs/demo.smi") + "\r");
+}
+
+TEST_F(CliTest, ScriptOntoTheMetafileIsRefusedBeforeAnythingIsWritten) {
+    fs::create_directory(Path("work"));
+    const std::string sms = BuildDemo();
+    WriteFile(Path("demo.ram"), "old local");
+    WriteFile(Path("work/demo.ram"), "old remote");
+    struct Case {
+        std::vector<std::string> args;
+        std::string script; // the path the script would go to
+    };
+    const Case cases[] = {
+        {{"publish", sms, "-o", Path("demo.ram"), "--metafile"}, Path("demo.ram")},
+        {{"publish", sms, "-o", Path("work/../demo.ram"), "--metafile"}, Path("work/../demo.ram")},
+        // The remote metafile goes to the current folder.
+        {{"publish", sms, "--remote", "-o", "demo.ram", "--metafile"}, "demo.ram"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = RunProcess(c.args, Path("work"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  c.script + ": is where the metafile goes; the script is not written there\n");
+        EXPECT_EQ(ReadFile(Path("demo.ram")), "old local");
+        EXPECT_EQ(ReadFile(Path("work/demo.ram")), "old remote");
+    }
+    // Without --metafile the name is free.
+    Result r = Run({"publish", sms, "-o", Path("demo.ram"), "--no-metafile"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(ReadFile(Path("demo.ram")).find("</smil>"), std::string::npos);
 }
 
 TEST_F(CliTest, FailedPublishLeavesNoOutputFile) {

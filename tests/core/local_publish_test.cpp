@@ -82,11 +82,33 @@ TEST_F(LocalPublishTest, ScriptAndMetafile) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(ReadFileBytes(script), kScriptFile);
     EXPECT_EQ(r.metafilePath, dir / "shows/demo.ram");
-    // The metafile points at the document's own name, not at the chosen script.
+    // The metafile keeps its place beside the document and points at the script written.
     const std::string meta = ReadFileBytes(dir / "shows/demo.ram");
-    EXPECT_NE(meta.find("\r\nfile://" + (dir / "shows/demo.smi") + "\r\n"), std::string::npos)
-        << meta;
+    EXPECT_NE(meta.find("\r\nfile://" + script + "\r\n"), std::string::npos) << meta;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"), {}), 1);
+}
+
+TEST_F(LocalPublishTest, ScriptOntoTheMetafileIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    in.documentPath = dir / "demo.sms";
+    WriteFileBytes(dir / "demo.ram", "the old metafile");
+    std::filesystem::create_directories(dir.path() / "sub");
+    std::filesystem::create_symlink(dir / "demo.ram", dir / "link.ram");
+    // Each names the metafile's own file: as it is, through "..", through a link.
+    for (const std::string& script :
+         {dir / "demo.ram", dir / "sub/../demo.ram", dir / "link.ram"}) {
+        SCOPED_TRACE(script);
+        LocalPublishResult r = PublishLocally(tree, in, script, true);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(script), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("metafile"), std::string::npos) << r.error;
+        EXPECT_EQ(ReadFileBytes(dir / "demo.ram"), "the old metafile");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.ram"));
+    }
+    // Without a metafile the name is the user's to choose.
+    LocalPublishResult r = PublishLocally(tree, in, dir / "demo.ram", false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadFileBytes(dir / "demo.ram"), kScriptFile);
 }
 
 TEST_F(LocalPublishTest, WithoutGenRamOnlyTheScript) {

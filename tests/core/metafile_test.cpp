@@ -130,14 +130,14 @@ TEST_F(MetafileTest, LocalMetafileFile) {
     TempDir dir;
     const std::string doc = dir / "demo.sms";
     std::string error, written;
-    ASSERT_TRUE(WriteLocalMetafile(doc, error, &written)) << error;
+    ASSERT_TRUE(WriteLocalMetafile(doc, "", error, &written)) << error;
     EXPECT_EQ(written, dir / "demo.ram");
     EXPECT_EQ(ReadFileBytes(dir / "demo.ram"),
               std::string("# Generated SMIL metafile\r\n# Time: ") + kTime +
                   "\r\n# Source: " + doc + "\r\nfile://" + (dir / "demo.smi") + "\r\n");
 
     // An existing metafile is replaced; nothing else is left in the folder.
-    ASSERT_TRUE(WriteLocalMetafile(doc, error)) << error;
+    ASSERT_TRUE(WriteLocalMetafile(doc, "", error)) << error;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"demo.ram"});
 }
 
@@ -160,7 +160,7 @@ TEST_F(MetafileTest, RemoteMetafileFileFromSettings) {
 TEST_F(MetafileTest, EmptyDocumentPathWritesNothing) {
     TempDir dir;
     std::string error = "stale", written = "stale";
-    EXPECT_TRUE(WriteLocalMetafile("", error, &written));
+    EXPECT_TRUE(WriteLocalMetafile("", "", error, &written));
     EXPECT_EQ(error, "");
     EXPECT_EQ(written, "");
     EXPECT_TRUE(WriteRemoteMetafile("", "host", "media", dir.path().string(), error, &written));
@@ -172,7 +172,7 @@ TEST_F(MetafileTest, FailureNamesTheFile) {
     TempDir dir;
     const std::string doc = dir / "missing/demo.sms";
     std::string error;
-    EXPECT_FALSE(WriteLocalMetafile(doc, error));
+    EXPECT_FALSE(WriteLocalMetafile(doc, "", error));
     EXPECT_NE(error.find("\"" + (dir / "missing/demo.ram") + "\""), std::string::npos) << error;
 
     EXPECT_FALSE(WriteRemoteMetafile(doc, "host", "", dir / "nowhere", error));

@@ -124,7 +124,8 @@ void TestPublishLocally::sameBytesAsTheCommandLine() {
     QVERIFY(gui.contains("\r\n"));
     const QString metafile = p.shows + QStringLiteral("/demo.ram");
     const QByteArray guiRam = ReadAll(metafile);
-    QVERIFY(guiRam.contains(QFile::encodeName(p.shows + QStringLiteral("/demo.smi"))));
+    // The metafile lies beside the document and points at the script chosen.
+    QVERIFY(guiRam.contains("\r\nfile://" + QFile::encodeName(script) + "\r\n"));
     QVERIFY(p.doc.IsModified() == false);
 
     // The command-line tool, reading the same settings, writes the same bytes.
@@ -135,13 +136,12 @@ void TestPublishLocally::sameBytesAsTheCommandLine() {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), p.configHome);
     env.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QString::fromLatin1(kEpoch));
     cli.setProcessEnvironment(env);
-    const QString cliScript = p.out + QStringLiteral("/cli.smi");
+    QVERIFY(QFile::remove(script));
     cli.start(QStringLiteral(KELVANE_CLI_PATH),
-              {QStringLiteral("publish"), p.docPath, QStringLiteral("-o"), cliScript,
-               QStringLiteral("--target"), script});
+              {QStringLiteral("publish"), p.docPath, QStringLiteral("-o"), script});
     QVERIFY(cli.waitForFinished(60000));
     QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
-    QCOMPARE(ReadAll(cliScript), gui);
+    QCOMPARE(ReadAll(script), gui);
     QCOMPARE(ReadAll(metafile), guiRam);
 }
 
