@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "cli/cli_commands.h"
 #include "model/compound_file.h"
 #include "view/layout_paint.h"
