@@ -192,6 +192,12 @@ class CliRemoteUi : public RemotePublishUi {
 // Publish Remotely without the dialogs: the same steps, the account from the command line.
 int PublishOverFtp(const PublishOptions& o, LoadedDocument& d, const SettingsStore& settings,
                    int32_t indent, bool verbose, bool genRam, std::ostream& out) {
+    // A server that cannot be used is refused before the password is asked for; one that
+    // holds a user name or password is never repeated.
+    FtpServerAddress address;
+    FtpResult refused;
+    if (!ParseFtpServer(*o.ftpServer, address, refused.errorText))
+        throw Failure{o.input + ": " + OneLine(FtpErrorMessage(refused))};
     const PlayerAttributes& player = d.doc.Player();
     if (player.width == 0 || player.height == 0)
         throw Failure{o.input + ": the player size is not set; set it in the editor first"};

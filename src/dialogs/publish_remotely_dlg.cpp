@@ -78,6 +78,17 @@ void CPublishRemotelyDlg::showEvent(QShowEvent* e) {
 void CPublishRemotelyDlg::accept() {
     if (uploading_)
         return;
+    // A user name or password typed into the server field would be stored with the account:
+    // it is refused before anything is stored or sent, and the dialog stays for a correction.
+    if (ServerFieldHoldsCredentials(ToBytes(ui_->serverEdit->text()))) {
+        FtpResult refused;
+        refused.errorText = CredentialsInServerFieldText();
+        QMessageBox::critical(this, QString::fromLatin1(kAppTitle),
+                              FromBytes(FtpErrorMessage(refused)));
+        ui_->serverEdit->setFocus(Qt::OtherFocusReason);
+        ui_->serverEdit->selectAll();
+        return;
+    }
     FtpUploadRequest request;
     request.server = ToBytes(ui_->serverEdit->text());
     request.directory = ToBytes(ui_->dirEdit->text());

@@ -26,7 +26,9 @@ class SettingsStore;
 // answering meanwhile. A failed upload is shown in a message box with an error icon
 // ("FTP Error:\n" and the error's text). The dialog then closes with OK, after success and
 // failure alike. The server field takes "host", "host:port", "ftp://host[:port]" and
-// "ftps://host[:port]" (FTP over TLS) and is stored as typed.
+// "ftps://host[:port]" (FTP over TLS) and is stored as typed; a server field holding a user
+// name or password ("ftp://user:password@host") is refused with an FTP error before anything
+// is stored or sent, and the dialog stays open.
 class CPublishRemotelyDlg : public QDialog {
     Q_OBJECT
   public:

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace kelvane {
 
@@ -64,9 +66,39 @@ size_t ReplyCallback(char* data, size_t size, size_t n, void* userdata) {
     return len;
 }
 
+// The size in a "213 <size>" reply to SIZE; nothing for any other reply.
+std::optional<curl_off_t> SizeReply(const std::string& reply) {
+    if (reply.rfind("213 ", 0) != 0)
+        return std::nullopt;
+    curl_off_t size = 0;
+    size_t i = 4;
+    for (; i < reply.size() && reply[i] >= '0' && reply[i] <= '9'; ++i) {
+        if (size > (std::numeric_limits<curl_off_t>::max() - 9) / 10)
+            return std::nullopt;
+        size = size * 10 + (reply[i] - '0');
+    }
+    if (i == 4 || (i < reply.size() && reply[i] != '\r' && reply[i] != '\n' && reply[i] != ' '))
+        return std::nullopt;
+    return size;
+}
+
 } // namespace
 
+bool ServerFieldHoldsCredentials(std::string_view field) {
+    // A host name, an IP address and a port never hold "@"; in a URL it ends the user part.
+    return field.find('@') != std::string_view::npos;
+}
+
+std::string CredentialsInServerFieldText() {
+    return "The server must be only a host name, optionally with a port. A user name or "
+           "password goes in its own field, never in the server.";
+}
+
 bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& error) {
+    if (ServerFieldHoldsCredentials(field)) {
+        error = CredentialsInServerFieldText();
+        return false;
+    }
     FtpServerAddress a;
     std::string_view s = field;
     if (StartsWithNoCase(s, "ftps://")) {
@@ -191,6 +223,10 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
     std::string url = "ftp://" + addr.host + ":" + std::to_string(addr.port) + "/" +
                       (escaped ? escaped.get() : req.remoteName);
 
+    // After the transfer, the size the server holds: "*" lets a server without SIZE pass.
+    const std::string sizeCommand = "*SIZE " + req.remoteName;
+    std::unique_ptr<curl_slist, SlistDeleter> postQuote(
+        curl_slist_append(nullptr, sizeCommand.c_str()));
     std::unique_ptr<curl_slist, SlistDeleter> quote;
     if (!req.directory.empty()) {
         std::string cwd = "CWD " + req.directory;
@@ -225,6 +261,8 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, req.connectTimeoutSeconds);
     if (quote)
         curl_easy_setopt(c, CURLOPT_QUOTE, quote.get());
+    if (postQuote)
+        curl_easy_setopt(c, CURLOPT_POSTQUOTE, postQuote.get());
     std::string lastReply;
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &ReplyCallback);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &lastReply);
@@ -242,6 +280,15 @@ FtpResult UploadFile(const FtpUploadRequest& req, const std::atomic<bool>* cance
 
     CURLcode rc = curl_easy_perform(c);
     if (rc == CURLE_OK) {
+        // The SIZE command is the last one sent, so its reply is the last one kept.
+        curl_off_t sent = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &sent);
+        if (const std::optional<curl_off_t> held = SizeReply(lastReply); held && *held != sent) {
+            r.errorText = "The server holds " + std::to_string(*held) + " bytes of \"" +
+                          req.remoteName + "\" after the upload, not the " + std::to_string(sent) +
+                          " bytes sent.";
+            return r;
+        }
         r.ok = true;
         return r;
     }

@@ -13,9 +13,15 @@ struct FtpServerAddress {
     bool tls = false;
 };
 
-// Parses the field as typed. Returns false with a message for a field that names no host or
-// a port that is not a number from 1 to 65535.
+// Parses the field as typed. Returns false with a message for a field that names no host, a
+// port that is not a number from 1 to 65535, or a field that holds a user name or password
+// ("ftp://user:password@host"): such a field is never stored, sent or repeated in a message.
 bool ParseFtpServer(std::string_view field, FtpServerAddress& out, std::string& error);
+
+// True when the field holds credentials before its host ("user@host", "user:pw@host").
+bool ServerFieldHoldsCredentials(std::string_view field);
+// The message for such a field; it repeats nothing of the field.
+std::string CredentialsInServerFieldText();
 
 struct FtpUploadRequest {
     std::string server;    // the field as typed
@@ -39,7 +45,9 @@ struct FtpResult {
 std::string FtpErrorMessage(const FtpResult& result);
 
 // Uploads one file over FTP with libcurl: log in on the server's port in active mode, change
-// to the directory as typed, store the file in binary mode. A server, directory, user name or
+// to the directory as typed, store the file in binary mode. When the server answers SIZE for
+// the stored file, a size other than the bytes sent fails the upload (a server that keeps
+// part of the file and still reports success). A server, directory, user name or
 // password holding a line break or a NUL is refused before connecting, since it would let
 // the typed text add FTP commands. Certificates of an ftps:// server are verified against the
 // system's trust store, or the file named by KELVANE_FTP_CA_FILE when that is set.

@@ -95,6 +95,18 @@ int CreateScriptTempFile(const std::string& folder, std::string& path, std::stri
 }
 
 std::string StreamingHostOf(std::string_view serverField) {
+    // A field stored with credentials in it (by an earlier version) names only its host in
+    // the metafile: what precedes the last "@" never goes into a file.
+    if (ServerFieldHoldsCredentials(serverField)) {
+        const size_t at = serverField.rfind('@');
+        const size_t scheme = serverField.find("://");
+        std::string host;
+        if (scheme != std::string_view::npos &&
+            serverField.substr(0, scheme).find('@') == std::string_view::npos)
+            host = serverField.substr(0, scheme + 3); // "ftps://" keeps its meaning
+        host += serverField.substr(at + 1);           // holds no "@": no second round
+        return StreamingHostOf(host);
+    }
     FtpServerAddress address;
     std::string ignored;
     if (!ParseFtpServer(serverField, address, ignored))

@@ -205,6 +205,55 @@ TEST(FtpServerField, ParsesHostPortAndScheme) {
     }
 }
 
+TEST(FtpServerField, CredentialsInTheServerAreRefusedWithoutRepeatingThem) {
+    for (const char* field : {"ftp://ann:s3cret@media.example.com", "ann:s3cret@media.example.com",
+                              "ftps://ann:s3cret@host:990", "ftp://s3cret@host", "s3cret@host"}) {
+        SCOPED_TRACE(field);
+        EXPECT_TRUE(kelvane::ServerFieldHoldsCredentials(field));
+        kelvane::FtpServerAddress a;
+        std::string err;
+        EXPECT_FALSE(kelvane::ParseFtpServer(field, a, err));
+        EXPECT_EQ(err, kelvane::CredentialsInServerFieldText());
+        EXPECT_EQ(err.find("s3cret"), std::string::npos);
+    }
+    EXPECT_FALSE(kelvane::ServerFieldHoldsCredentials("ftps://host:990"));
+}
+
+TEST_F(FtpUploadTest, CredentialsInTheServerAreNeverSent) {
+    FtpServerProcess server(Args());
+    ASSERT_TRUE(server.Running());
+    FtpUploadRequest req = Request(server);
+    req.server = "ftp://ann:s3cret@" + server.Address();
+    FtpResult r = UploadFile(req);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorText, kelvane::CredentialsInServerFieldText());
+    EXPECT_FALSE(fs::exists(root_ / "shows" / "demo.smi"));
+}
+
+// The server's answer to SIZE after the upload: a server that keeps part of the file and
+// still reports success fails the upload; one without SIZE is taken at its word.
+TEST_F(FtpUploadTest, SizeOnTheServerIsComparedWithTheBytesSent) {
+    struct Case {
+        const char* mode;
+        bool ok;
+    } cases[] = {{"normal", true}, {"truncate-upload", false}, {"no-size", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        FtpServerProcess server(Args({"--mode", c.mode}));
+        ASSERT_TRUE(server.Running());
+        FtpResult r = UploadFile(Request(server));
+        EXPECT_EQ(r.ok, c.ok) << r.errorText;
+        if (c.ok)
+            continue;
+        const std::string held = std::to_string(content_.size() / 2);
+        const std::string sent = std::to_string(content_.size());
+        EXPECT_EQ(FtpErrorMessage(r), "FTP Error:\nThe server holds " + held +
+                                          " bytes of \"demo.smi\" after the upload, not the " +
+                                          sent + " bytes sent.");
+        EXPECT_EQ(ReadAll(root_ / "shows" / "demo.smi").size(), content_.size() / 2);
+    }
+}
+
 class FtpTlsTest : public FtpUploadTest {
   protected:
     void SetUp() override {

@@ -135,6 +135,11 @@ TEST(RemotePublishNames, RemoteScriptNameAndStreamingHost) {
         {"[::1]:21", "[::1]"},
         {"", ""}, // no host: as typed
         {"host:notaport", "host:notaport"},
+        // A field stored with credentials names only its host in the metafile.
+        {"ftp://ann:s3cret@media.example.com:21", "media.example.com"},
+        {"ann:s3cret@media.example.com", "media.example.com"},
+        {"ftps://a@b:s3cret@media.example.com", "media.example.com"},
+        {"x@ftp://s3cret@host", "host"},
     };
     for (const auto& [field, host] : hosts)
         EXPECT_EQ(StreamingHostOf(field), host) << field;

@@ -184,6 +184,7 @@ class TestPublishRemotely : public QObject {
     void uploadThroughTheCommand();
     void failuresShowAnFtpError_data();
     void failuresShowAnFtpError();
+    void credentialsInTheServerFieldAreNeverStored();
     void silentServerTimesOutWhileTheWindowAnswers();
     void cancelInTheProgressDialog();
     void cancelInTheDialogStillWritesTheMetafile();
@@ -429,6 +430,7 @@ void TestPublishRemotely::failuresShowAnFtpError_data() {
     QTest::newRow("refused upload") << "readonly" << kPassword << "shows";
     QTest::newRow("bad port") << "bad port" << kPassword << "shows";
     QTest::newRow("closed mid-upload") << "close-mid-upload" << kPassword << "shows";
+    QTest::newRow("part of the file kept") << "truncate-upload" << kPassword << "shows";
 }
 
 void TestPublishRemotely::failuresShowAnFtpError() {
@@ -438,6 +440,8 @@ void TestPublishRemotely::failuresShowAnFtpError() {
     std::vector<std::string> extra;
     if (mode == QStringLiteral("readonly"))
         extra = {"--readonly"};
+    if (mode == QStringLiteral("truncate-upload"))
+        extra = {"--mode", "truncate-upload"};
     if (mode == QStringLiteral("close-mid-upload")) {
         extra = {"--mode", "close-mid-upload"};
         QVERIFY(WriteFile(localFile_, QByteArray(4 << 20, 'x')));
@@ -472,8 +476,41 @@ void TestPublishRemotely::failuresShowAnFtpError() {
     QCOMPARE(settings_->Reopen()->GetProfileString("FTP", "Server"), address.toStdString());
     QCOMPARE(settings_->Reopen()->GetProfileString("FTP", "Dir"), dir.toStdString());
     QVERIFY(!ReadFile(settings_->IniPath()).contains(password.toUtf8()));
-    if (mode != QStringLiteral("close-mid-upload"))
+    if (mode != QStringLiteral("close-mid-upload") && mode != QStringLiteral("truncate-upload"))
         QVERIFY(!QFile::exists(ShowsFile()));
+}
+
+void TestPublishRemotely::credentialsInTheServerFieldAreNeverStored() {
+    FtpServerProcess server(ServerArgs());
+    QVERIFY(server.Running());
+    const QString address = QString::fromStdString(server.Address());
+    CPublishRemotelyDlg dlg(settings_->Store(), nullptr);
+    dlg.SetRemoteName("demo");
+    dlg.SetLocalFile(localFile_.toStdString());
+    dlg.SetTimeoutSeconds(10);
+    dlg.show();
+    for (const QString& field :
+         {QStringLiteral("ftp://ann:") + kPassword + QLatin1Char('@') + address,
+          QStringLiteral("ann:") + kPassword + QLatin1Char('@') + address}) {
+        FillIn(&dlg, {field, QStringLiteral("shows"), QStringLiteral("ann"), kPassword});
+        ShownError error;
+        auto answered = AnswerError(error);
+        QVERIFY(ClickButton(&dlg, QDialogButtonBox::Ok));
+        QVERIFY(answered->ran);
+        QVERIFY2(error.text.startsWith(QStringLiteral("FTP Error:\n")), qPrintable(error.text));
+        QVERIFY(!error.text.contains(kPassword));
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        // Nothing stored, nothing sent; the dialog stays for the correction.
+        QVERIFY(!ReadFile(settings_->IniPath()).contains(kPassword.toUtf8()));
+        QCOMPARE(settings_->Reopen()->GetProfileString("FTP", "Server"), std::string());
+        QVERIFY(!QFile::exists(ShowsFile()));
+        QVERIFY(dlg.isVisible());
+    }
+    // With the server corrected, the same dialog uploads.
+    FillIn(&dlg, {address, QStringLiteral("shows"), QStringLiteral("ann"), kPassword});
+    QVERIFY(ClickButton(&dlg, QDialogButtonBox::Ok));
+    QVERIFY(dlg.Uploaded());
+    QCOMPARE(settings_->Reopen()->GetProfileString("FTP", "Server"), address.toStdString());
 }
 
 void TestPublishRemotely::silentServerTimesOutWhileTheWindowAnswers() {

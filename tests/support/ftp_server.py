@@ -8,6 +8,8 @@ closes (the test that started it ends) or it is killed.
                 [--mode normal|close-mid-upload|silent]
 
 mode close-mid-upload drops every connection after the first bytes of a STOR;
+mode truncate-upload keeps only the first half of every stored file and reports success;
+mode no-size answers SIZE as a command it does not know;
 mode silent accepts connections and never answers (no pyftpdlib involved).
 """
 import argparse
@@ -103,6 +105,17 @@ def main():
             handle_read_event = handle_read  # the base class binds its own handle_read here
 
         Handler.dtp_handler = DroppingDTP
+
+    if args.mode == "truncate-upload":
+
+        def keep_half(self, file):
+            with open(file, "r+b") as f:
+                f.truncate(os.path.getsize(file) // 2)
+
+        Handler.on_file_received = keep_half
+
+    if args.mode == "no-size":
+        Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "SIZE"}
 
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
