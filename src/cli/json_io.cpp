@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/utf8.h"
 #include "model/archive.h"
 #include "model/labels.h"
 #include "model/node_kind.h"
@@ -104,18 +105,24 @@ int32_t ExpectI32(const Json& v, const std::string& path) {
                                               std::numeric_limits<int32_t>::max()));
 }
 
+// A text of the document. The script is XML, which cannot hold NUL or the other C0 control
+// characters besides TAB, LF and CR; the writer would show them as U+FFFD, so a description
+// that holds one is refused rather than published changed. (Summary texts are stored
+// NUL-terminated, so a NUL would also cut them.)
 std::string ExpectText(const Json& v, const std::string& path) {
     if (!v.is_string())
         throw JsonInputError(path, "expected a string, got " + Article(v.type_name()) + " " +
                                        v.type_name());
-    return v.get<std::string>();
-}
-
-// Summary texts are stored as NUL-terminated strings: a NUL would cut the text.
-std::string ExpectSummaryText(const Json& v, const std::string& path) {
-    std::string s = ExpectText(v, path);
-    if (s.find('\0') != std::string::npos)
-        throw JsonInputError(path, "a summary text cannot hold the character U+0000");
+    const std::string& s = v.get_ref<const std::string&>();
+    for (const char c : s) {
+        if (IsForbiddenControl(static_cast<unsigned char>(c))) {
+            static const char kHex[] = "0123456789ABCDEF";
+            const auto u = static_cast<unsigned char>(c);
+            throw JsonInputError(path,
+                                 std::string("a text cannot hold the control character U+00") +
+                                     kHex[u >> 4] + kHex[u & 0xF]);
+        }
+    }
     return s;
 }
 
@@ -293,11 +300,11 @@ void ReadSummary(const Json& j, const std::string& path, CKelvaneDoc& doc) {
     std::vector<std::pair<void (SummaryInfo::*)(const std::string&), std::string>> sets;
     for (const Field& f : kFields)
         IfPresent(j, f.key, [&](const Json& v) {
-            sets.emplace_back(f.set, ExpectSummaryText(v, Member(path, f.key)));
+            sets.emplace_back(f.set, ExpectText(v, Member(path, f.key)));
         });
     std::optional<std::string> revision;
     IfPresent(j, "revision",
-              [&](const Json& v) { revision = ExpectSummaryText(v, Member(path, "revision")); });
+              [&](const Json& v) { revision = ExpectText(v, Member(path, "revision")); });
 
     SummaryInfo* s = doc.Summary();
     if (!s)
@@ -380,40 +387,8 @@ Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
     return j;
 }
 
-std::string ValidUtf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
-    const size_t n = in.size();
-    auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        return i < n && b[i] >= lo && b[i] <= hi;
-    };
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = b[i];
-        size_t len = 0; // length of a well-formed sequence starting at i, 0 when none
-        if (c < 0x80) {
-            len = 1;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = cont(i + 1) ? 2 : 0;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-            len = cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            const unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-            const unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-            len = cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(in.substr(i, len));
-            i += len;
-        }
-    }
-    return out;
+std::string ValidUtf8(std::string_view bytes) {
+    return kelvane::ValidUtf8(bytes);
 }
 
 } // namespace kelvane::cli

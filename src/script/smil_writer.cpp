@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/utf8.h"
 #include "model/clock.h"
 #include "model/labels.h"
 #include "model/large_pages.h"
@@ -164,6 +165,12 @@ char* PutSecondsAttribute(char* p, std::string_view name, uint32_t ms) {
 
 // Appends value escaped for an attribute; with slashes, backslashes become slashes first.
 void AppendAttributeText(std::string& out, std::string_view value, bool slashes) {
+    // A character XML cannot hold is written as U+FFFD, so that the script stays well-formed.
+    if (FindNonXmlText(value) != std::string_view::npos) {
+        const std::string valid = ValidXmlText(value);
+        AppendAttributeText(out, valid, slashes);
+        return;
+    }
     const unsigned char wanted = slashes ? 3 : 1;
     size_t run = 0; // start of the run of bytes that need no change
     for (size_t i = FindAttributeByte(value, 0, wanted); i < value.size();
@@ -322,6 +329,8 @@ constexpr size_t kQuickLabelMax = 64;
 
 struct LabelBits {
     uint64_t blank = 0, hyphen = 0, colon = 0, entity = 0, backslash = 0;
+    // Control characters and bytes beyond ASCII: the label may need U+FFFD somewhere.
+    uint64_t special = 0;
 };
 
 LabelBits ScanLabel(std::string_view label) {
@@ -338,6 +347,10 @@ LabelBits ScanLabel(std::string_view label) {
         b.colon |= bits(':');
         b.entity |= bits('&') | bits('<') | bits('>') | bits('"');
         b.backslash |= bits('\\');
+        // Signed bytes: below 0x20 are the control characters and every byte from 0x80 up.
+        b.special |= static_cast<uint64_t>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))))
+                     << at;
     };
     size_t at = 0;
     for (; at + 16 <= label.size(); at += 16)
@@ -407,6 +420,12 @@ void SmilWriter::AppendIndent(std::string& out, int64_t level) const {
 }
 
 void SmilWriter::AppendComment(std::string& out, std::string_view text, int64_t level) const {
+    // A character XML cannot hold is written as U+FFFD, so that the script stays well-formed.
+    if (FindNonXmlText(text) != std::string_view::npos) {
+        const std::string valid = ValidXmlText(text);
+        AppendComment(out, valid, level);
+        return;
+    }
     AppendIndent(out, level);
     out += "<!-- ";
     // Copy at most 68 characters, putting a blank between every two adjacent hyphens: a
@@ -440,6 +459,13 @@ std::string SmilWriter::FormatComment(std::string_view text, int level) const {
 }
 
 void SmilWriter::WriteDescription(std::string& out, std::string_view text) const {
+    // Cut the text where it will be written, after U+FFFD took the place of what XML cannot
+    // hold.
+    if (FindNonXmlText(text) != std::string_view::npos) {
+        const std::string valid = ValidXmlText(text);
+        WriteDescription(out, valid);
+        return;
+    }
     AppendComment(out, "Document description:", 1);
     // The last blank of the whole text: when a piece's search start lies beyond it, no blank
     // is left to find, and the search is skipped (so a long text without blanks is cut in
@@ -510,7 +536,7 @@ char* SmilWriter::PutMediaElement(char* p, NodeId node, size_t blanks, bool line
     const ElementStart* start = FindElementStart(clip.kind);
     if (!start)
         return p;
-    const std::string_view label = clip.label;
+    std::string_view label = clip.label;
     constexpr std::string_view kRegion = " region=\"";
 
     std::memcpy(p, kSpaces.data(), kMaxIndent);
@@ -523,9 +549,28 @@ char* SmilWriter::PutMediaElement(char* p, NodeId node, size_t blanks, bool line
         if (needed)
             p = Put(p, location.front() == '/' ? "file://" : "file:///");
     };
+    // A label with characters XML cannot hold is written with U+FFFD in their place, through
+    // the general path; MediaElementRoom's bound holds for it, since U+FFFD takes three bytes
+    // and an escaped byte up to six.
+    std::string valid;
+    auto repair = [&] {
+        valid = ValidXmlText(label);
+        label = valid;
+    };
+    bool repaired = false;
 #if defined(__SSE2__)
+    LabelBits bits;
     if (label.size() >= kQuickLabelMin && label.size() <= kQuickLabelMax) {
-        const LabelBits bits = ScanLabel(label);
+        bits = ScanLabel(label);
+        if (bits.special != 0 && FindNonXmlText(label) != std::string_view::npos) {
+            repair();
+            repaired = true;
+        }
+    } else if (FindNonXmlText(label) != std::string_view::npos) {
+        repair();
+        repaired = true;
+    }
+    if (!repaired && label.size() >= kQuickLabelMin && label.size() <= kQuickLabelMax) {
         size_t regionSize = 0, locationStart = 0;
         if (const uint64_t sep = bits.blank & (bits.hyphen >> 1) & (bits.blank >> 2); sep != 0) {
             regionSize = static_cast<size_t>(__builtin_ctzll(sep)); // at most 61
@@ -548,6 +593,9 @@ char* SmilWriter::PutMediaElement(char* p, NodeId node, size_t blanks, bool line
             *p++ = '"';
         }
     } else
+#else
+    if (FindNonXmlText(label) != std::string_view::npos)
+        repair();
 #endif
     {
         std::string_view region, location = label;
