@@ -9,5 +9,7 @@ int Build(const CommandContext& ctx);
 int Dump(const CommandContext& ctx);
 int Publish(const CommandContext& ctx);
 int RenderLayout(const CommandContext& ctx);
+int Check(const CommandContext& ctx);
+int Timeline(const CommandContext& ctx);
 
 } // namespace kelvane::cli

@@ -43,6 +43,16 @@ const CliCommand kCommands[] = {
      "      Draw the player window and its regions as a PNG picture of the player's\n"
      "      size times S (a whole number, default 1); --plain draws the fills only.\n",
      RenderLayout},
+    {"check",
+     "  kelvane-cli check IN.sms [--json]\n"
+     "      List the document's problems (errors, warnings and notes), one a line or as\n"
+     "      JSON. Exits with 3 when there is at least one error.\n",
+     Check},
+    {"timeline",
+     "  kelvane-cli timeline IN.sms [--json]\n"
+     "      Print when each element of the Body begins and ends, in seconds (\"?\" when\n"
+     "      unknown), or as JSON in milliseconds.\n",
+     Timeline},
 };
 
 // The storage identifier the document stream begins with (after the version word), or ""
