@@ -17,6 +17,11 @@ namespace {
 uint32_t Remaining(uint32_t total, uint32_t used) {
     return used < total ? total - used : 0;
 }
+// Whether a region from `start` extending `extent` ends beyond `limit`; summed in 64 bits, so
+// that no pair of 32-bit values wraps round to a small end.
+bool Beyond(uint32_t start, uint32_t extent, uint32_t limit) {
+    return uint64_t{start} + extent > limit;
+}
 } // namespace
 
 CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::RegionDlg>()) {
@@ -43,7 +48,7 @@ CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     // would push the region beyond the player beeps and is refused.
     ui_->leftSpin->setStepVeto([this](uint32_t proposed) {
         region_.width = ui_->widthSpin->value();
-        if (proposed + region_.width > playerWidth_) {
+        if (Beyond(proposed, region_.width, playerWidth_)) {
             Beep();
             return false;
         }
@@ -51,7 +56,7 @@ CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     });
     ui_->topSpin->setStepVeto([this](uint32_t proposed) {
         region_.height = ui_->heightSpin->value();
-        if (proposed + region_.height > playerHeight_) {
+        if (Beyond(proposed, region_.height, playerHeight_)) {
             Beep();
             return false;
         }
@@ -59,7 +64,7 @@ CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     });
     ui_->widthSpin->setStepVeto([this](uint32_t proposed) {
         region_.left = ui_->leftSpin->value();
-        if (region_.left + proposed > playerWidth_) {
+        if (Beyond(region_.left, proposed, playerWidth_)) {
             Beep();
             return false;
         }
@@ -67,7 +72,7 @@ CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     });
     ui_->heightSpin->setStepVeto([this](uint32_t proposed) {
         region_.top = ui_->topSpin->value();
-        if (region_.top + proposed > playerHeight_) {
+        if (Beyond(region_.top, proposed, playerHeight_)) {
             Beep();
             return false;
         }
@@ -167,7 +172,7 @@ void CRegionDlg::ApplyNameRule() {
 void CRegionDlg::OnLeftEdited(uint32_t v) {
     if (!initialised_)
         return;
-    if (v + region_.width > playerWidth_) {
+    if (Beyond(v, region_.width, playerWidth_)) {
         Beep();
         ui_->leftSpin->setValue(region_.left);
         return;
@@ -179,7 +184,7 @@ void CRegionDlg::OnLeftEdited(uint32_t v) {
 void CRegionDlg::OnTopEdited(uint32_t v) {
     if (!initialised_)
         return;
-    if (v + region_.height > playerHeight_) {
+    if (Beyond(v, region_.height, playerHeight_)) {
         Beep();
         ui_->topSpin->setValue(region_.top);
         return;
@@ -191,7 +196,7 @@ void CRegionDlg::OnTopEdited(uint32_t v) {
 void CRegionDlg::OnWidthEdited(uint32_t v) {
     if (!initialised_)
         return;
-    if (region_.left + v > playerWidth_) {
+    if (Beyond(region_.left, v, playerWidth_)) {
         Beep();
         ui_->widthSpin->setValue(region_.width);
         return;
@@ -202,7 +207,7 @@ void CRegionDlg::OnWidthEdited(uint32_t v) {
 void CRegionDlg::OnHeightEdited(uint32_t v) {
     if (!initialised_)
         return;
-    if (region_.top + v > playerHeight_) {
+    if (Beyond(region_.top, v, playerHeight_)) {
         Beep();
         ui_->heightSpin->setValue(region_.height);
         return;
@@ -242,6 +247,11 @@ void CRegionDlg::accept() {
     out.top = ui_->topSpin->value();
     out.width = ui_->widthSpin->value();
     out.height = ui_->heightSpin->value();
+    // Whatever way the numbers got there, a region outside the player is not accepted.
+    if (Beyond(out.left, out.width, playerWidth_) || Beyond(out.top, out.height, playerHeight_)) {
+        Beep();
+        return;
+    }
     out.name = ui_->nameEdit->text().toStdString();
     region_ = out;
     entryName_ = out.name;

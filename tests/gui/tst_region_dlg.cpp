@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
@@ -96,6 +98,8 @@ class TstRegionDlg : public QObject {
     void colourPickerPreselection_data();
     void colourPickerPreselection();
     void chosenColourIsShownAndReturned();
+    void pastedValuesThatWouldWrapAreRefused_data();
+    void pastedValuesThatWouldWrapAreRefused();
 };
 
 void TstRegionDlg::captionAndTabOrder() {
@@ -421,6 +425,48 @@ void TstRegionDlg::chosenColourIsShownAndReturned() {
     QCOMPARE(o.color->text(), QString("#123456"));
     QVERIFY(ClickButton(o.dlg.get(), "OK"));
     QCOMPARE(o.dlg->Region().color, ColorValue(0x563412));
+}
+
+void TstRegionDlg::pastedValuesThatWouldWrapAreRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    // Region 10,20 sized 100x50 in a 320x240 player: each pasted value plus its partner
+    // wraps to a small number in 32 bits.
+    QTest::newRow("left") << "&Left:"
+                          << "4294967295"
+                          << "10";
+    QTest::newRow("width") << "&Width:"
+                           << "4294967290"
+                           << "100";
+    QTest::newRow("top") << "&Top:"
+                         << "4294967290"
+                         << "20";
+    QTest::newRow("height") << "&Height:"
+                            << "4294967280"
+                            << "50";
+}
+
+void TstRegionDlg::pastedValuesThatWouldWrapAreRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    BeepRecorder beeps;
+    Opened o = Open(Region(10, 20, 100, 50));
+    QVERIFY(AllFound(o));
+    auto* box = qobject_cast<UInt32SpinBox*>(FieldForLabel(o.dlg.get(), field));
+    QVERIFY(box);
+    QApplication::clipboard()->setText(pasted);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(beeps.Count(), 1);
+    QCOMPARE(box->text(), kept);
+    ClickButton(o.dlg.get(), "OK");
+    QCOMPARE(o.dlg->result(), int(QDialog::Accepted));
+    const CSmilRegion r = o.dlg->Region();
+    QVERIFY(uint64_t{r.left} + r.width <= 320);
+    QVERIFY(uint64_t{r.top} + r.height <= 240);
 }
 
 QTEST_MAIN(TstRegionDlg)
