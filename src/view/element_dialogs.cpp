@@ -125,15 +125,14 @@ void CClipDlgBase::OnBrowse() {
                              FromUtf8(filter_), this);
     dlg.SetTitle(FromUtf8(caption_));
     dlg.LoadRecentFolder(settingsKey_);
+    // Checked before the chooser remembers anything: a refused file leaves no trace.
+    dlg.SetPathValidator(
+        [this](const QString& path) { return AcceptClipPath(this, path, localBase_); });
     if (!dlg.DoModal())
         return;
+    dlg.SaveRecentFolder(settingsKey_);
 
     const std::string path = ToUtf8(dlg.GetPathName());
-    if (PathHasRegionSeparator(path)) {
-        Refuse(this, QMessageBox::Critical, ClipSeparatorRefusal(FromUtf8(path)));
-        return;
-    }
-    dlg.SaveRecentFolder(settingsKey_);
     browsedLocation_ = path;
     browsed_ = true;
     locationField_->setText(FromUtf8(path));
@@ -198,8 +197,8 @@ void CEditClipDlg::accept() {
     std::string region;
     uint32_t begin = 0;
     uint32_t end = 0;
-    if (!ReadRegion(region) || !ReadNumber(ui_->beginField, kMaxClipTimeMs, begin) ||
-        !ReadNumber(ui_->endField, kMaxClipTimeMs, end)) {
+    if (!ReadRegion(region) || !ReadNumber(ui_->beginField, kMaxStoredClipTimeMs, begin) ||
+        !ReadNumber(ui_->endField, kMaxStoredClipTimeMs, end)) {
         return;
     }
     CommitCommon(std::move(region));

@@ -20,9 +20,11 @@ class FileChooser;
 class SettingsStore;
 class UInt32SpinBox;
 
-// The largest clip-begin or clip-end the clip dialog takes, in ms: what the spinners reach and
-// what fits in the 16-bit count of 100 ms units the node keeps.
+// The largest clip-begin or clip-end the clip dialog's spinners reach, in ms.
 inline constexpr uint32_t kMaxClipTimeMs = 6400000;
+// The largest the dialog accepts at OK: what the node's 16-bit count of 100 ms units holds,
+// so that a clip stored with a time beyond the spinners' reach can be confirmed unchanged.
+inline constexpr uint32_t kMaxStoredClipTimeMs = 65535u * 100u;
 
 // What the clip dialogs have in common: the region box filled from a region-name list, the
 // location shown read-only and changed by Browse through the remembering file chooser, and
@@ -48,6 +50,10 @@ class CClipDlgBase : public QDialog {
     void SetFilter(std::string filter) { filter_ = std::move(filter); }
     // "|" followed by each region name and "|" (RegionList::GetRegionNameList).
     void SetRegionNameList(std::string list) { regionNameList_ = std::move(list); }
+    // The base the caller removes from the front of a browsed path before it stores the
+    // location; Browse checks what is left for the clip label's separator. Empty: the whole
+    // path is stored.
+    void SetLocalBase(std::string base) { localBase_ = std::move(base); }
 
     // The names of a region-name list, left to right.
     static QStringList SplitRegionNameList(const std::string& list);
@@ -88,11 +94,12 @@ class CClipDlgBase : public QDialog {
     std::string settingsKey_;
     std::string filter_;
     std::string regionNameList_ = "|";
+    std::string localBase_;
     bool initialised_ = false;
 };
 
 // "Edit Clip": region, location, clip begin and clip end (ms) of a stream clip. The spinners
-// run from 0 to 6,400,000 in steps of 100; a typed value beyond that is refused at OK.
+// run from 0 to 6,400,000 in steps of 100; a value beyond 6,553,500 is refused at OK.
 class CEditClipDlg : public CClipDlgBase {
     Q_OBJECT
   public:

@@ -54,6 +54,7 @@ bool EditClip(QWidget* parent, PresentationTree& tree, NodeId node, const MediaC
     dlg.SetRegionNameList(doc.Regions().GetRegionNameList());
     dlg.SetSettingsKey(row.settingsKey);
     dlg.SetFilter(row.filter);
+    dlg.SetLocalBase(doc.LocalBase());
     // Audio plays without a display region; every other stream needs one.
     dlg.SetRegionRequired(row.kind != NodeKind::RealAudio);
     if (dlg.exec() != QDialog::Accepted)

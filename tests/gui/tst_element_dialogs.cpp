@@ -79,6 +79,10 @@ class TestElementDialogs : public QObject {
     void locationIgnoresTyping();
     void clipTimesShowInFullAndStepByHundred();
     void clipTimeBeyondRangeIsRefused();
+    void storedClipTimesBeyondTheSpinnersConfirm_data();
+    void storedClipTimesBeyondTheSpinnersConfirm();
+    void browseChecksTheLocationToBeStored_data();
+    void browseChecksTheLocationToBeStored();
     void emptyNumberFieldIsRefused();
     void elementDurationZeroRoundTrips();
     void elementAcceptsDurationsAboveSpinnerRange();
@@ -280,7 +284,7 @@ void TestElementDialogs::clipTimeBeyondRangeIsRefused() {
         bool focusOnField = false;
         RunDriven(dlg, [&](QWidget* m) {
             UInt32SpinBox* field = NumberField(m, label);
-            TypeInto(field, "6400001");
+            TypeInto(field, "6553501");
             auto box = AnswerMessage(&message);
             ClickButton(m, QDialogButtonBox::Ok);
             QVERIFY(WaitAnswered(box));
@@ -288,13 +292,42 @@ void TestElementDialogs::clipTimeBeyondRangeIsRefused() {
             focusOnField = HoldsFocus(m, field);
             ClickButton(m, QDialogButtonBox::Cancel);
         });
-        QCOMPARE(message, QString("Please enter an integer between 0 and 6400000."));
+        QCOMPARE(message, QString("Please enter an integer between 0 and 6553500."));
         QVERIFY2(stayedOpen, label);
         QVERIFY2(focusOnField, label);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(dlg.Begin(), 500u);
         QCOMPARE(dlg.End(), 900u);
     }
+}
+
+void TestElementDialogs::storedClipTimesBeyondTheSpinnersConfirm_data() {
+    QTest::addColumn<uint>("begin");
+    QTest::addColumn<uint>("end");
+    QTest::newRow("just beyond the spinners") << 6400100u << 6400100u;
+    QTest::newRow("the largest stored") << 6553500u << 6553500u;
+    QTest::newRow("begin only") << 6500000u << 0u;
+}
+
+// A clip whose times lie beyond the spinners' reach but inside what the node stores is
+// confirmed with OK, unchanged.
+void TestElementDialogs::storedClipTimesBeyondTheSpinnersConfirm() {
+    QFETCH(uint, begin);
+    QFETCH(uint, end);
+    CEditClipDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionRequired(false);
+    dlg.SetBegin(begin);
+    dlg.SetEnd(end);
+    int questions = -1;
+    RunDriven(dlg, [&](QWidget* m) {
+        ModalGuard guard;
+        ClickButton(m, QDialogButtonBox::Ok);
+        questions = guard.Count();
+    });
+    QCOMPARE(questions, 0);
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.Begin(), begin);
+    QCOMPARE(dlg.End(), end);
 }
 
 void TestElementDialogs::emptyNumberFieldIsRefused() {
@@ -400,6 +433,62 @@ void TestElementDialogs::browseRefusesPathWithSeparator() {
     QCOMPARE(dlg.Location(), std::string("old.gif"));
     QVERIFY(!settings.Contains("Settings", "DirIMG"));
     QVERIFY(!settings.Contains("Settings", "DirIMGRef"));
+}
+
+void TestElementDialogs::browseChecksTheLocationToBeStored_data() {
+    QTest::addColumn<QString>("localBase");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("separator only in the base removed")
+        << "/home/ann/Holiday - 2024/"
+        << "/home/ann/Holiday - 2024/beach.rm" << false;
+    QTest::newRow("separator in what is left") << "/media/"
+                                               << "/media/a - b.rm" << true;
+    QTest::newRow("separator outside the base") << "/media/"
+                                                << "/other - x/a.rm" << true;
+    QTest::newRow("no base") << ""
+                             << "/x - y/a.rm" << true;
+    QTest::newRow("plain path") << "/media/"
+                                << "/media/a.rm" << false;
+}
+
+// Browse checks the location the caller will store (the local base removed) before the
+// chooser remembers anything: a refused file stores no chooser key, not even the shared one.
+void TestElementDialogs::browseChecksTheLocationToBeStored() {
+    QFETCH(QString, localBase);
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    TempSettings settings;
+    FakeFileChooser chooser;
+    CEditClipDlg dlg(settings.Store(), chooser);
+    dlg.SetSettingsKey("DirRM");
+    dlg.SetRegionRequired(false);
+    dlg.SetLocation("old.rm");
+    dlg.SetLocalBase(localBase.toStdString());
+    chooser.QueueAccept(path, 1);
+    QString message;
+    RunDriven(dlg, [&](QWidget* m) {
+        std::shared_ptr<ModalAnswer> box;
+        if (refused)
+            box = AnswerMessage(&message);
+        ModalGuard guard;
+        ClickButton(m, "&Browse");
+        if (refused)
+            QVERIFY(WaitAnswered(box));
+        else
+            QCOMPARE(guard.Count(), 0);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    if (refused) {
+        QCOMPARE(message, ClipSeparatorRefusal(path));
+        QCOMPARE(dlg.Location(), std::string("old.rm"));
+        for (const char* key : {"DirRM", "DirRMRef", "File", "FileRef"})
+            QVERIFY2(!settings.Contains("Settings", key), key);
+    } else {
+        QCOMPARE(dlg.Location(), path.toStdString());
+        QVERIFY(settings.Contains("Settings", "DirRM"));
+    }
 }
 
 void TestElementDialogs::browseCancelChangesNothing() {
