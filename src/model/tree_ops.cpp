@@ -171,6 +171,10 @@ bool CanDropOn(const PresentationTree& tree, NodeId dragged, NodeId target) {
     // IsInsideAnchor looks at the target itself too, so an Anchor target is excluded as well.
     if (ContainsAnchor(tree, dragged) && IsInsideAnchor(tree, target))
         return false;
+    // The Header holds only the Root Layout and regions (and clips dropped there as files):
+    // a container or an Anchor never goes below it.
+    if (IsContainer(d) && IsInSubtree(tree, target, GetHeaderNode(tree)))
+        return false;
     return !IsInSubtree(tree, target, dragged);
 }
 

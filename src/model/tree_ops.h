@@ -67,8 +67,9 @@ NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node
 
 // Whether dragged may be moved onto target: target is a node other than dragged; dragged is
 // a container or a clip; target is a container, a clip or the Body; when dragged is or holds
-// an Anchor, target is not inside an Anchor (anchors never nest); and target does not lie
-// inside dragged's own subtree, which the move would copy into itself and then delete.
+// an Anchor, target is not inside an Anchor (anchors never nest); a container or Anchor
+// never goes onto a node below the Header; and target does not lie inside dragged's own subtree,
+// which the move would copy into itself and then delete.
 bool CanDropOn(const PresentationTree& tree, NodeId dragged, NodeId target);
 
 // Copies the children of from with their whole subtrees as the last children of to, first to

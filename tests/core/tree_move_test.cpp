@@ -121,6 +121,35 @@ TEST(CanDropOn, FollowsTheStructuralRules) {
     }
 }
 
+TEST(CanDropOn, NoContainerOrAnchorBelowTheHeader) {
+    // Clips dropped as files onto the layout lie below the Root Layout and a region.
+    PresentationTree t;
+    const NodeId rootLayout = BuildInitialTree(t);
+    const NodeId region = t.AppendChild(GetHeaderNode(t), {NodeKind::Region, 0, "main : fill"});
+    const NodeId underLayout = t.AppendChild(rootLayout, {NodeKind::RealMedia, 0, "l.rm"});
+    const NodeId underRegion = t.AppendChild(region, {NodeKind::Image, 0, "r.gif"});
+    const NodeId body = GetBodyNode(t);
+    const NodeId seq = t.AppendChild(body, {NodeKind::Sequence, 0, "seq"});
+    const NodeId par = t.AppendChild(body, {NodeKind::Parallel, 0, "par"});
+    const NodeId anchor = t.AppendChild(body, {NodeKind::Anchor, 0, "anchor"});
+    const NodeId clip = t.AppendChild(seq, {NodeKind::Text, 0, "c.txt"});
+    struct Case {
+        NodeId dragged, target;
+        bool allowed;
+        const char* what;
+    };
+    const Case cases[] = {
+        {seq, underRegion, false, "a Sequence onto a clip under a region"},
+        {par, underLayout, false, "a Parallel onto a clip under the Root Layout"},
+        {anchor, underRegion, false, "an Anchor onto a clip under a region"},
+        {anchor, underLayout, false, "an Anchor onto a clip under the Root Layout"},
+        {clip, underRegion, true, "a clip still goes next to a clip there"},
+        {par, clip, true, "a container onto a clip in the Body"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CanDropOn(t, c.dragged, c.target), c.allowed) << c.what;
+}
+
 TEST(CopyDraggedNode, PlacesTheCopyByTarget) {
     struct Case {
         const char* name;
