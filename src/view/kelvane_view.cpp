@@ -226,12 +226,21 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
         if (n != kNoNode && !syncingExpanded_)
             tree_.SetExpanded(n, false);
     });
-    // A node whose flag says expanded shows its children as soon as it has some (the Body
-    // of a new presentation receiving its first node).
+    // A container that receives its first child shows collapsed, whatever its flag said
+    // while it was empty (after a load every node is flagged expanded). Any other node whose
+    // flag says expanded shows its children as soon as it has some (the Body of a new
+    // presentation receiving its first node).
     connect(model_.get(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int, int) {
+            [this](const QModelIndex& parent, int first, int last) {
                 const NodeId p = model_->NodeOf(parent);
-                if (p != kNoNode && tree_.IsExpanded(p) && !isExpanded(parent)) {
+                if (p == kNoNode)
+                    return;
+                if (IsContainer(tree_.Kind(p)) &&
+                    tree_.ChildCount(p) == static_cast<uint32_t>(last - first + 1)) {
+                    tree_.SetExpanded(p, false);
+                    return;
+                }
+                if (tree_.IsExpanded(p) && !isExpanded(parent)) {
                     syncingExpanded_ = true;
                     setExpanded(parent, true);
                     syncingExpanded_ = false;
@@ -759,8 +768,9 @@ void CKelvaneView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The keypad's Enter carries the keypad modifier; it edits like the main Enter.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         OnCommand(ID_EDIT_NODE);
         event->accept();
         return;
@@ -769,10 +779,10 @@ void CKelvaneView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CKelvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
-    const bool onNode = indexAt(event->position().toPoint()).isValid();
-    // The tree's own handling (expanding or collapsing the node) stays in place.
+    // The tree's own handling (expanding or collapsing the node) stays in place; wherever the
+    // double-click fell, the selected node is edited.
     QTreeView::mouseDoubleClickEvent(event);
-    if (onNode && event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton)
         OnCommand(ID_EDIT_NODE);
 }
 
@@ -802,6 +812,12 @@ void CKelvaneView::mousePressEvent(QMouseEvent* event) {
         pressIndex_ = indexAt(pressPos_);
     } else {
         pressIndex_ = QPersistentModelIndex();
+    }
+    // A press where no node is keeps the selection (a double-click there edits it).
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
     }
     QTreeView::mousePressEvent(event);
 }
@@ -871,6 +887,11 @@ void CKelvaneView::TrackDrag(const QPoint& pos) {
 }
 
 void CKelvaneView::EndDrag(const QPoint& releasePoint) {
+    // Released outside the tree: the drag ends as Esc ends it, nothing moves.
+    if (!viewport()->rect().contains(releasePoint)) {
+        CancelDrag();
+        return;
+    }
     const NodeId dragged = drag_.dragged;
     const NodeId target = drag_.dropTarget;
     // The drag is over before the tree changes.

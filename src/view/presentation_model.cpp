@@ -82,8 +82,7 @@ QVariant PresentationModel::data(const QModelIndex& index, int role) const {
     if (n == kNoNode)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
+    case Qt::DisplayRole: {
         const std::string& label = tree_.Label(n);
         return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     }

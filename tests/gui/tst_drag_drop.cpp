@@ -228,6 +228,8 @@ class TestDragDrop : public QObject {
     void plainClickStillSelects();
     void escapeCancels_data();
     void escapeCancels();
+    void releaseOutsideTheViewCancels_data();
+    void releaseOutsideTheViewCancels();
     void cancelWithoutDragDoesNothing();
     void dragEndsWhenTheTreeChanges();
     void deepSubtreeMoves();
@@ -482,6 +484,41 @@ void TestDragDrop::escapeCancels() {
     QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
     // The button goes up afterwards: nothing moves.
     f.D().Release(onC);
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+}
+
+void TestDragDrop::releaseOutsideTheViewCancels_data() {
+    QTest::addColumn<QPoint>("offset"); // from the viewport's corners
+    QTest::newRow("left") << QPoint(-20, 0);
+    QTest::newRow("above") << QPoint(0, -20);
+    QTest::newRow("right") << QPoint(20, 0);
+    QTest::newRow("below") << QPoint(0, 20);
+}
+
+void TestDragDrop::releaseOutsideTheViewCancels() {
+    QFETCH(QPoint, offset);
+    Fixture f(BuildMoveSample);
+    const QStringList whole = DumpTree(f.Tree());
+    f.D().StartDrag("a.rt");
+    const QPoint onC = f.D().At("c.rm");
+    f.D().MoveHeld(onC);
+    QCOMPARE(f.view->Drag().dropTarget, f.N("c.rm"));
+    const QRect r = f.D().Viewport()->rect();
+    QPoint outside = onC;
+    if (offset.x() < 0)
+        outside.setX(offset.x());
+    if (offset.x() > 0)
+        outside.setX(r.right() + offset.x());
+    if (offset.y() < 0)
+        outside.setY(offset.y());
+    if (offset.y() > 0)
+        outside.setY(r.bottom() + offset.y());
+    f.D().MoveHeld(outside);
+    f.D().Release(outside);
+    QVERIFY(!f.view->Drag().dragging);
+    QVERIFY(!f.view->Drag().imageShown);
+    QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
     QCOMPARE(DumpTree(f.Tree()), whole);
     QVERIFY(!f.doc.IsModified());
 }

@@ -161,6 +161,11 @@ class TestKelvaneView : public QObject {
     void durationsCommandUpdatesWorkingCopy();
     void modelTesterWhileEditing();
     void deepTree();
+    void doubleClickAnywhereEditsTheSelection_data();
+    void doubleClickAnywhereEditsTheSelection();
+    void keypadEnterEdits();
+    void noTooltips();
+    void loadedEmptyContainerShowsCollapsedWithItsFirstChild();
 };
 
 void TestKelvaneView::init() {
@@ -858,6 +863,92 @@ void TestKelvaneView::deepTree() {
     f.view->OnCommand(ID_EDIT_DELETE);
     QCOMPARE(f.Tree().NodeCount(), size_t(4));
     QVERIFY(!f.Tree().HasChildren(GetBodyNode(f.Tree())));
+}
+
+void TestKelvaneView::doubleClickAnywhereEditsTheSelection_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("on the node") << "node";
+    QTest::newRow("right of its label") << "line end";
+    QTest::newRow("in the branch area") << "branch";
+    QTest::newRow("below the last line") << "empty";
+}
+
+void TestKelvaneView::doubleClickAnywhereEditsTheSelection() {
+    QFETCH(QString, where);
+    Fixture f;
+    f.Load(BuildSample);
+    const NodeId clip = Find(f.Tree(), "v.rm");
+    f.view->SelectNode(clip);
+    const QRect line = f.view->visualRect(f.view->Model().IndexOf(clip));
+    QPoint at = line.center();
+    if (where == QLatin1String("line end"))
+        at = QPoint(f.view->viewport()->width() - 4, line.center().y());
+    else if (where == QLatin1String("branch"))
+        at = QPoint(line.left() - 10, line.center().y());
+    else if (where == QLatin1String("empty"))
+        at = QPoint(40, f.view->viewport()->height() - 6);
+    QString title;
+    auto dbl = AnswerNextModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        QVERIFY(ClickButton(modal, QDialogButtonBox::Cancel));
+    });
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f.view->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(WaitAnswered(dbl));
+    QCOMPARE(title, QStringLiteral("Edit RealMedia Element"));
+}
+
+void TestKelvaneView::keypadEnterEdits() {
+    Fixture f;
+    f.Load(BuildSample);
+    f.Click("main - b.gif");
+    QString title;
+    auto enter = AnswerNextModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        QVERIFY(ClickButton(modal, QDialogButtonBox::Cancel));
+    });
+    QTest::keyClick(f.view.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(WaitAnswered(enter));
+    QCOMPARE(title, QStringLiteral("Edit Image Element"));
+}
+
+void TestKelvaneView::noTooltips() {
+    Fixture f;
+    f.Load(BuildSample);
+    int nodes = 0;
+    f.Tree().ForEachInSubtree(f.Tree().Root(), [&](NodeId n, uint32_t) {
+        ++nodes;
+        const QModelIndex i = f.view->Model().IndexOf(n);
+        QVERIFY(!f.view->Model().data(i, Qt::DisplayRole).toString().isEmpty());
+        QVERIFY(!f.view->Model().data(i, Qt::ToolTipRole).isValid());
+    });
+    QCOMPARE(nodes, 10);
+}
+
+void TestKelvaneView::loadedEmptyContainerShowsCollapsedWithItsFirstChild() {
+    Fixture f;
+    f.Load([](PresentationTree& t) {
+        BuildInitialTree(t);
+        const NodeId body = GetBodyNode(t);
+        t.AppendChild(body, N(NodeKind::Sequence, "Sequence"));
+        t.AppendChild(body, N(NodeKind::Parallel, "Parallel Streams"));
+    });
+    const NodeId body = GetBodyNode(f.Tree());
+    const NodeId seq = Find(f.Tree(), "Sequence");
+    const NodeId par = Find(f.Tree(), "Parallel Streams");
+    QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(body)));
+    f.Click(seq);
+    f.view->OnCommand(ID_INSERT_PARALLEL);
+    f.chooser.QueueAccept(QStringLiteral("/m/a.txt"));
+    f.Click(par);
+    f.view->OnCommand(ID_INSERT_TEXT);
+    for (NodeId container : {seq, par}) {
+        QCOMPARE(f.Tree().ChildCount(container), 1u);
+        QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(container)));
+        QVERIFY(!f.Tree().IsExpanded(container));
+    }
+    // The Body keeps showing what it holds.
+    QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(body)));
 }
 
 QTEST_MAIN(TestKelvaneView)
