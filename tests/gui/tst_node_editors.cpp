@@ -214,7 +214,7 @@ void TestNodeEditors::clipTimeBeyondRangeIsRefusedAndNodeKept() {
     QString message;
     bool stayedOpen = false;
     const bool changed = f.Edit(clip, [&](QWidget* m) {
-        TypeInto(FieldForLabel(m, "&Begin:"), "6400001");
+        TypeInto(FieldForLabel(m, "&Begin:"), "6553501");
         auto box = AnswerNextModal([&](QWidget* b) {
             message = MessageText(b);
             ClickButton(b, QDialogButtonBox::Ok);
