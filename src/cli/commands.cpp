@@ -56,21 +56,20 @@ const CliCommand kCommands[] = {
 };
 
 // The storage identifier the document stream begins with (after the version word), or ""
-// when it cannot be read.
+// when it cannot be read. Only the head of the stream is read, as much as the text needs.
 std::string ReadStorageIdentifier(const std::string& path) {
-    CompoundFileStorage storage;
-    std::string error;
-    if (!storage.LoadFromFile(path, error))
-        return {};
-    const std::string* stream = storage.FindStream(kDocumentStreamName);
-    if (!stream)
-        return {};
-    try {
-        ArchiveReader ar(*stream);
-        ar.ReadU32();
-        return ar.ReadString();
-    } catch (const ArchiveError&) {
-        return {};
+    for (size_t want = 64;; want *= 16) {
+        std::string head;
+        if (!ReadStreamHead(path, kDocumentStreamName, want, head))
+            return {};
+        try {
+            ArchiveReader ar(head);
+            ar.ReadU32();
+            return ar.ReadString();
+        } catch (const ArchiveError&) {
+            if (head.size() < want)
+                return {}; // the whole stream was read: it ends inside the text
+        }
     }
 }
 

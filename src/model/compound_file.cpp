@@ -4,6 +4,7 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
@@ -31,7 +32,8 @@ namespace {
 constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // A directory entry holds at most 31 UTF-16 characters and the terminator.
 constexpr size_t kMaxStreamName = 31;
-constexpr size_t kReadChunk = 1 << 20;
+// Streams are read in pieces that stay in the cache between the read and the use.
+constexpr size_t kReadChunk = 256 << 10;
 
 void InitGsf() {
     static std::once_flag once;
@@ -73,23 +75,119 @@ bool HasSignature(std::string_view bytes) {
            std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
-// Reads the whole stream into `out`, refusing sizes the file cannot hold.
+// Reads the whole stream into `out` a piece at a time, refusing sizes the file cannot hold.
+// The string grows with what was read, so memory follows the stream's content.
 bool ReadWholeInput(GsfInput* input, size_t limit, std::string& out) {
     gsf_off_t size = gsf_input_size(input);
     if (size < 0 || static_cast<uint64_t>(size) > limit)
         return false;
     out.clear();
     out.reserve(static_cast<size_t>(size));
-    PreferLargePages(out.data(), out.capacity());
-    out.resize(static_cast<size_t>(size));
     size_t done = 0;
-    while (done < out.size()) {
-        size_t n = std::min(kReadChunk, out.size() - done);
+    while (done < static_cast<size_t>(size)) {
+        const size_t n = std::min(kReadChunk, static_cast<size_t>(size) - done);
+        out.resize(done + n);
         if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(out.data() + done)))
             return false;
         done += n;
     }
     return true;
+}
+
+// Opens the compound file of `input`; fails with the load's messages.
+GsfInfile* OpenCompoundFile(GsfInput* input, std::string& error) {
+    GError* gerr = nullptr;
+    GsfInfile* root = gsf_infile_msole_new(input, &gerr);
+    if (!root) {
+        error = "the compound file is damaged";
+        if (gerr && gerr->message)
+            error += std::string(" (") + gerr->message + ")";
+    }
+    if (gerr)
+        g_error_free(gerr);
+    return root;
+}
+
+// Every stream at the root level of the compound file in `input`, whose file is `limit`
+// bytes long.
+bool ReadRootStreams(GsfInput* input, size_t limit, std::map<std::string, std::string>& loaded,
+                     std::string& error) {
+    GRef<GsfInfile> root(OpenCompoundFile(input, error));
+    if (!root)
+        return false;
+    int count = gsf_infile_num_children(root.get());
+    for (int i = 0; i < count; ++i) {
+        GRef<GsfInput> child(gsf_infile_child_by_index(root.get(), i));
+        if (!child) {
+            error = "the compound file is damaged (an entry of its root storage cannot be read)";
+            return false;
+        }
+        // Storages below the root are not part of the document.
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
+            continue;
+        const char* name = gsf_input_name(child.get());
+        if (!name)
+            continue;
+        std::string data;
+        if (!ReadWholeInput(child.get(), limit, data)) {
+            error = std::string("the compound file is damaged (the stream \"") + name +
+                    "\" cannot be read)";
+            return false;
+        }
+        loaded.emplace(name, std::move(data));
+    }
+    return true;
+}
+
+// The regular file at path, opened for reading through libgsf, which reads it a piece at a
+// time as the compound file's structures and streams are looked at: nothing is read for
+// the parts of the file that no stream uses. size receives the file's length.
+GsfInput* OpenFileInput(const std::string& path, size_t& size, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "the file cannot be opened: " + ErrnoText(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = "the file cannot be read: " + ErrnoText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
+                                    : "the path does not name a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    size = static_cast<size_t>(st.st_size);
+    char head[sizeof kSignature];
+    ssize_t n;
+    do
+        n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        error = "the file cannot be read: " + ErrnoText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (!HasSignature(std::string_view(head, static_cast<size_t>(n)))) {
+        error = "the file is not a compound file";
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        error = "the file cannot be read: " + ErrnoText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    GsfInput* input = gsf_input_stdio_new_FILE(path.c_str(), file, FALSE);
+    if (!input) {
+        std::fclose(file);
+        error = "the file cannot be read";
+    }
+    return input;
 }
 
 } // namespace
@@ -139,41 +237,9 @@ bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& err
         error = "the file cannot be read";
         return false;
     }
-    GError* gerr = nullptr;
-    GRef<GsfInfile> root(gsf_infile_msole_new(input.get(), &gerr));
-    if (!root) {
-        error = "the compound file is damaged";
-        if (gerr && gerr->message)
-            error += std::string(" (") + gerr->message + ")";
-        if (gerr)
-            g_error_free(gerr);
-        return false;
-    }
-    if (gerr)
-        g_error_free(gerr);
-
     std::map<std::string, std::string> loaded;
-    int count = gsf_infile_num_children(root.get());
-    for (int i = 0; i < count; ++i) {
-        GRef<GsfInput> child(gsf_infile_child_by_index(root.get(), i));
-        if (!child) {
-            error = "the compound file is damaged (an entry of its root storage cannot be read)";
-            return false;
-        }
-        // Storages below the root are not part of the document.
-        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
-            continue;
-        const char* name = gsf_input_name(child.get());
-        if (!name)
-            continue;
-        std::string data;
-        if (!ReadWholeInput(child.get(), bytes.size(), data)) {
-            error = std::string("the compound file is damaged (the stream \"") + name +
-                    "\" cannot be read)";
-            return false;
-        }
-        loaded.emplace(name, std::move(data));
-    }
+    if (!ReadRootStreams(input.get(), bytes.size(), loaded, error))
+        return false;
     streams_ = std::move(loaded);
     return true;
 }
@@ -194,50 +260,45 @@ bool IsCompoundFile(const std::string& path) {
 }
 
 bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& error) {
+    InitGsf();
     streams_.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "the file cannot be opened: " + ErrnoText(errno);
+    size_t size = 0;
+    GRef<GsfInput> input(OpenFileInput(path, size, error));
+    if (!input)
+        return false;
+    std::map<std::string, std::string> loaded;
+    if (!ReadRootStreams(input.get(), size, loaded, error))
+        return false;
+    streams_ = std::move(loaded);
+    return true;
+}
+
+bool ReadStreamHead(const std::string& path, const std::string& name, size_t maxBytes,
+                    std::string& out) {
+    InitGsf();
+    out.clear();
+    size_t size = 0;
+    std::string error;
+    GRef<GsfInput> input(OpenFileInput(path, size, error));
+    if (!input)
+        return false;
+    GRef<GsfInfile> root(OpenCompoundFile(input.get(), error));
+    if (!root)
+        return false;
+    GRef<GsfInput> child(gsf_infile_child_by_name(root.get(), name.c_str()));
+    if (!child ||
+        (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
+        return false;
+    const gsf_off_t streamSize = gsf_input_size(child.get());
+    if (streamSize < 0)
+        return false;
+    const size_t n = std::min(maxBytes, static_cast<size_t>(streamSize));
+    out.resize(n);
+    if (n > 0 && !gsf_input_read(child.get(), n, reinterpret_cast<guint8*>(out.data()))) {
+        out.clear();
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = "the file cannot be read: " + ErrnoText(errno);
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "the path names a folder, not a file"
-                                    : "the path does not name a regular file";
-        ::close(fd);
-        return false;
-    }
-    // The read fills the buffer, so it is not cleared first (for a large document that
-    // would be one more pass over as many bytes as the file holds).
-    const size_t size = static_cast<size_t>(st.st_size);
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
-    if (!bytes) {
-        error = "the file is too large to be read";
-        ::close(fd);
-        return false;
-    }
-    PreferLargePages(bytes.get(), size);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, bytes.get() + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = "the file cannot be read: " + ErrnoText(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break; // the file shrank while it was read
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return LoadFromBytes(std::string_view(bytes.get(), done), error);
+    return true;
 }
 
 namespace {

@@ -27,6 +27,8 @@ class CompoundFileStorage : public Storage {
     // A file that is not a compound file, or one that is damaged, fails with a message in
     // `error` and leaves the content empty.
     bool LoadFromBytes(std::string_view bytes, std::string& error);
+    // The same from the file at path, read a piece at a time: memory follows what the
+    // streams hold, not the file's length.
     bool LoadFromFile(const std::string& path, std::string& error);
 
     // The complete compound file.
@@ -42,5 +44,11 @@ class CompoundFileStorage : public Storage {
 // True when `path` names a regular file that begins with the compound-file signature (any
 // document, open or not). False when it does not, or cannot be read.
 bool IsCompoundFile(const std::string& path);
+
+// The first maxBytes bytes (fewer when the stream is shorter) of the root-level stream `name`
+// of the compound file at path, read without the rest of the file. False when the file or
+// the stream cannot be read.
+bool ReadStreamHead(const std::string& path, const std::string& name, size_t maxBytes,
+                    std::string& out);
 
 } // namespace kelvane
