@@ -133,15 +133,24 @@ std::string OneLine(std::string_view text) {
 }
 
 void CliMessages::Warning(const std::string& text) {
-    err_ << shown_ << ": " << OneLine(text) << "\n";
+    warnings_.push_back(shown_ + ": " + OneLine(text));
 }
 
 void CliMessages::LoadFailed(const std::string&, const std::string& reason) {
     failure_ = shown_ + ": cannot read the document: " + OneLine(reason);
+    warnings_.clear();
 }
 
 void CliMessages::SaveFailed(const std::string&, const std::string& reason) {
     failure_ = shown_ + ": cannot save the document: " + OneLine(reason);
+    warnings_.clear();
+}
+
+void CliMessages::FlushWarnings() {
+    for (const std::string& line : warnings_)
+        err_ << line << "\n";
+    warnings_.clear();
+    err_.flush();
 }
 
 LoadedDocument::LoadedDocument(std::ostream& err, const std::string& shownPath)
@@ -155,6 +164,7 @@ void OpenDocument(LoadedDocument& d, const std::string& shownPath, const std::st
         const std::string& line = d.messages->FailureLine();
         throw Failure{line.empty() ? shownPath + ": cannot read the document" : line};
     }
+    d.messages->FlushWarnings();
 }
 
 std::string AbsolutePath(const std::string& path) {

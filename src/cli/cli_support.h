@@ -66,8 +66,9 @@ ParsedArguments ParseArguments(const CommandContext& ctx, std::span<const Option
 // blanks around it, becomes a single blank.
 std::string OneLine(std::string_view text);
 
-// The document's messages: warnings go to standard error as they come; a failed load or save
-// is kept for the command to report as its one failure line.
+// The document's messages. Warnings are held until the load or save they belong to has
+// succeeded (FlushWarnings prints them, one line each), so that a failure prints only its one
+// line; a failed load or save is kept for the command to report as that line.
 class CliMessages : public DocumentMessages {
   public:
     CliMessages(std::ostream& err, std::string shownPath)
@@ -76,11 +77,13 @@ class CliMessages : public DocumentMessages {
     void LoadFailed(const std::string&, const std::string& reason) override;
     void SaveFailed(const std::string&, const std::string& reason) override;
     const std::string& FailureLine() const { return failure_; }
+    void FlushWarnings();
 
   private:
     std::ostream& err_;
     std::string shown_;
     std::string failure_;
+    std::vector<std::string> warnings_;
 };
 
 // A document with the tree it stores, as the editor's document and view hold them.
@@ -93,7 +96,8 @@ struct LoadedDocument {
     LoadedDocument(std::ostream& err, const std::string& shownPath);
 };
 
-// Opens the document at absPath; a failure names it as shownPath.
+// Opens the document at absPath and prints its warnings; a failure names it as shownPath and
+// is the only line printed.
 void OpenDocument(LoadedDocument& d, const std::string& shownPath, const std::string& absPath);
 
 std::string AbsolutePath(const std::string& path);

@@ -87,9 +87,11 @@ int Build(const CommandContext& ctx) {
     const std::string text = ReadWholeFile(inPath);
     Json json;
     try {
-        json = Json::parse(text);
+        json = ParseJsonText(text);
     } catch (const Json::parse_error& e) {
         throw Failure{inPath + ": not valid JSON: " + WithoutExceptionTag(e.what())};
+    } catch (const JsonInputError& e) {
+        throw Failure{inPath + ": " + e.what()};
     }
     if (SameFile(inPath, outPath))
         throw Failure{outPath + ": is the input file; it is not overwritten"};
@@ -106,6 +108,7 @@ int Build(const CommandContext& ctx) {
         const std::string& line = d.messages->FailureLine();
         throw Failure{line.empty() ? outPath + ": cannot save the document" : line};
     }
+    d.messages->FlushWarnings();
     return 0;
 }
 

@@ -391,4 +391,60 @@ std::string ValidUtf8(std::string_view bytes) {
     return kelvane::ValidUtf8(bytes);
 }
 
+// --- parsing ------------------------------------------------------------------------------
+
+Json ParseJsonText(const std::string& text) {
+    // Where the parser stands, so that a number it cannot hold is named by its key: one frame
+    // per open object (its current key) or array (the elements it has so far).
+    struct Frame {
+        bool array = false;
+        std::string key;
+        size_t count = 0;
+    };
+    std::vector<Frame> open;
+    auto here = [&open] {
+        std::string path;
+        for (const Frame& f : open)
+            path = f.array ? Element(path, f.count) : Member(path, f.key);
+        return path;
+    };
+    auto valueDone = [&open] {
+        if (!open.empty() && open.back().array)
+            ++open.back().count;
+    };
+    const Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            open.push_back(Frame{});
+            break;
+        case Json::parse_event_t::array_start:
+            open.push_back(Frame{true});
+            break;
+        case Json::parse_event_t::key:
+            open.back().key = parsed.get<std::string>();
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            open.pop_back();
+            valueDone();
+            break;
+        case Json::parse_event_t::value:
+            valueDone();
+            break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text, track);
+    } catch (const Json::out_of_range& e) {
+        // "number overflow parsing '1e400'": the number as written is between the quotes.
+        const std::string what = e.what();
+        const size_t first = what.find('\''), last = what.rfind('\'');
+        const std::string number = first != std::string::npos && last > first
+                                       ? what.substr(first + 1, last - first - 1)
+                                       : std::string("the number");
+        throw JsonInputError(here(), number + " is out of range");
+    }
+}
+
 } // namespace kelvane::cli

@@ -25,6 +25,10 @@ class JsonInputError : public std::runtime_error {
     std::string key_;
 };
 
+// Parses JSON text. A syntax error throws Json::parse_error; a number too large for any
+// number type (1e400) throws JsonInputError naming its key.
+Json ParseJsonText(const std::string& text);
+
 // Fills a document and its tree from one JSON object. Every key is optional: a missing key
 // keeps the value the document already holds (for a new document, the new document's value);
 // a missing "tree" builds the initial tree. The tree list is placed exactly as a document file

@@ -49,6 +49,23 @@ void InitGsf() {
     });
 }
 
+GLogWriterOutput FatalOnlyWriter(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                 gpointer data) {
+    if (level & G_LOG_LEVEL_ERROR)
+        return g_log_writer_standard_streams(level, fields, count, data);
+    return G_LOG_WRITER_HANDLED;
+}
+
+} // namespace
+
+void SilenceLibraryDiagnostics() {
+    // GLib takes one writer per process; every message not handled otherwise ends there.
+    static std::once_flag once;
+    std::call_once(once, [] { g_log_set_writer_func(&FatalOnlyWriter, nullptr, nullptr); });
+}
+
+namespace {
+
 // Owns one GObject reference.
 template <typename T> class GRef {
   public:

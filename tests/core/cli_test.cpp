@@ -288,6 +288,9 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
         {R"({"summary":{"title":"a\u0000b"}})", "summary.title"},
         {R"({"sumary":{}})", "sumary"},
         {R"({"two\nlines":1})", "two lines"}, // the message stays on one line
+        // Numbers beyond any number type, named by their key without the library's tag.
+        {R"({"regions":[{},{"width":1e400}]})", "regions[1].width"},
+        {R"({"tree":[{"level":0},{"level":1,"data":-1e999}]})", "tree[1].data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -296,6 +299,7 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
         EXPECT_EQ(r.code, 1);
         ExpectOneLine(r.err);
         EXPECT_EQ(r.err.rfind(Path("bad.json") + ": " + c.key + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(Path("bad.sms")));
     }
 }
@@ -725,6 +729,40 @@ TEST_F(CliTest, ProcessBuildDumpPublishWithRemoteMetafile) {
     // Reading the settings wrote nothing into the store.
     EXPECT_EQ(ReadFile(Path("config/Torvenna/Kelvane.ini")),
               "[FTP]\nServer=stream.example.com\nDir=shows\n[Script]\nIndent=2\n");
+}
+
+// Damaged compound files make libgsf log CRITICAL and WARNING lines; none reach standard
+// error, which holds only the tool's own line, on failure and on success alike.
+TEST_F(CliTest, ProcessShowsNoLibraryDiagnostics) {
+    const std::string fixtures = std::string(KELVANE_FIXTURES_DIR) + "/cli/";
+    struct Case {
+        const char* file;
+        int code;
+    };
+    const Case cases[] = {
+        {"unreadable-child-entry.sms", 1},        // a WARNING, then the failure
+        {"bad-directory-entries.sms", 1},         // CRITICALs, then the failure
+        {"readable-with-a-bad-entry.sms", 0},     // CRITICALs, and the document reads
+        {"foreign-identifier-short-tree.sms", 1}, // a warning of our own, then the failure
+    };
+    for (const Case& c : cases) {
+        const std::string file = fixtures + c.file;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"dump", file},
+              std::vector<std::string>{"publish", file, "--no-metafile"}}) {
+            SCOPED_TRACE(::testing::PrintToString(args));
+            Result r = RunProcess(args, dir_);
+            EXPECT_EQ(r.code, c.code);
+            if (c.code == 0) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_FALSE(r.out.empty());
+                continue;
+            }
+            EXPECT_EQ(r.out, "");
+            ExpectOneLine(r.err);
+            EXPECT_EQ(r.err.rfind(file + ": cannot read the document: ", 0), 0u) << r.err;
+        }
+    }
 }
 
 TEST_F(CliTest, ProcessFailureIsOneLineAndExitOne) {
