@@ -365,7 +365,7 @@ void CMainFrame::OnFileOpen() {
     request.filter = kDocumentFilter;
     request.filterIndex = 1;
     request.saveStyle = false;
-    const FileChooserResult result = chooser_->Run(this, request);
+    const FileChooserResult result = RunFileChooser(*chooser_, this, request);
     if (!result.accepted || result.path.isEmpty())
         return;
     OpenDocumentFile(result.path);
@@ -407,7 +407,7 @@ bool CMainFrame::DoSave(const QString& path, bool replace) {
         request.filter = kDocumentFilter;
         request.filterIndex = 1;
         request.saveStyle = true;
-        const FileChooserResult result = chooser_->Run(this, request);
+        const FileChooserResult result = RunFileChooser(*chooser_, this, request);
         if (!result.accepted || result.path.isEmpty())
             return false;
         target = result.path;

@@ -70,6 +70,18 @@ QStringList ToQtNameFilters(const QString& filter) {
     return out;
 }
 
+void FileChooser::NoteChosenFile(const QString& path) {
+    lastFolder_ = FromBytes(FolderOfPath(ToBytes(path)));
+}
+
+FileChooserResult RunFileChooser(FileChooser& chooser, QWidget* parent,
+                                 const FileChooserRequest& request) {
+    FileChooserResult result = chooser.Run(parent, request);
+    if (result.accepted && !result.path.isEmpty())
+        chooser.NoteChosenFile(result.path);
+    return result;
+}
+
 FileChooserResult QtFileChooser::Run(QWidget* parent, const FileChooserRequest& request) {
     ChooserDialog dlg(parent, request.pathMustExist);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -139,7 +151,7 @@ bool CRecentFolderFileDlg::DoModal() {
         initialFileName_ = FromBytes(OfferedFileName(ToBytes(rememberedName_)));
     request.initialFileName = initialFileName_;
 
-    const FileChooserResult result = chooser_.Run(parent_, request);
+    const FileChooserResult result = RunFileChooser(chooser_, parent_, request);
     if (!result.accepted)
         return false;
     if (validator_ && !validator_(result.path))

@@ -38,7 +38,21 @@ class FileChooser {
   public:
     virtual ~FileChooser() = default;
     virtual FileChooserResult Run(QWidget* parent, const FileChooserRequest& request) = 0;
+
+    // The folder of the file chosen last through this chooser (see RunFileChooser); empty
+    // before the first choice. Files the editor writes without asking where (the remote
+    // metafile) go there, as the platform's own choosers would leave them.
+    QString LastFolder() const { return lastFolder_; }
+    void NoteChosenFile(const QString& path);
+
+  private:
+    QString lastFolder_;
 };
+
+// Runs the chooser and notes the folder of an accepted choice. Every chooser of the editor
+// goes through here.
+FileChooserResult RunFileChooser(FileChooser& chooser, QWidget* parent,
+                                 const FileChooserRequest& request);
 
 // The "Description|patterns||" filter form as Qt name filters: "Description (*.a *.b)", one
 // per pair. A description that already ends in a parenthesised pattern list has it replaced

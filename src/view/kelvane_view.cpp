@@ -431,7 +431,7 @@ bool CKelvaneView::OnCommand(int commandId) {
         break;
     case ID_PUBLISH_REMOTELY:
         PublishRemotely(window(), doc_, tree_, store_,
-                        {indent_, verbose_, generateMetafile_, {}, {}});
+                        {indent_, verbose_, generateMetafile_, {}, RemoteMetafileFolder()});
         emit commandStateChanged();
         break;
     case ID_SETTINGS_SCRIPT:
@@ -726,6 +726,15 @@ void CKelvaneView::EditDurations() {
         return;
     textDuration_ = dlg.TextDuration();
     imageDuration_ = dlg.ImageDuration();
+}
+
+std::string CKelvaneView::RemoteMetafileFolder() const {
+    // The folder a file chooser of the editor left last; before any, the document's own
+    // folder, never the folder the editor happened to be started from.
+    QString folder = chooser_.LastFolder();
+    if (folder.isEmpty())
+        folder = QFileInfo(FromBytes(doc_.GetPathName())).absolutePath();
+    return ToBytes(folder);
 }
 
 void CKelvaneView::PublishLocally() {

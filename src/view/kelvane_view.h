@@ -86,6 +86,8 @@ class CKelvaneView : public QTreeView, public DocumentListener {
     void DeleteSelectedNode();
     void ExpandAll();
     void PublishLocally();
+    // Where Publish Remotely writes the metafile: the folder of the last file chosen.
+    std::string RemoteMetafileFolder() const;
     void EditScriptOptions(); // "Script..."
     void EditDurations();     // "Durations..."
     void EditSelected();      // Enter and double-click

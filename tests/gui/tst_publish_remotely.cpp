@@ -189,6 +189,8 @@ class TestPublishRemotely : public QObject {
     void cancelInTheProgressDialog();
     void cancelInTheDialogStillWritesTheMetafile();
     void unsizedPlayerAsksFirst();
+    void metafileGoesToTheFolderLastChosen_data();
+    void metafileGoesToTheFolderLastChosen();
 
   private:
     std::vector<std::string> ServerArgs(std::vector<std::string> extra = {}) const;
@@ -609,6 +611,34 @@ void TestPublishRemotely::unsizedPlayerAsksFirst() {
     QVERIFY(!recorder.Saw("kelvane::CPublishRemotelyDlg"));
     QVERIFY(!QFile::exists(cwd_.filePath(QStringLiteral("demo.ram"))));
     QCOMPARE(doc_->Player().width, 0u);
+}
+
+void TestPublishRemotely::metafileGoesToTheFolderLastChosen_data() {
+    QTest::addColumn<bool>("chooseFirst");
+    QTest::newRow("after a media file was chosen") << true;
+    QTest::newRow("before any choice: the document's folder") << false;
+}
+
+void TestPublishRemotely::metafileGoesToTheFolderLastChosen() {
+    QFETCH(bool, chooseFirst);
+    MakeView();
+    QTemporaryDir docs, media;
+    doc_->SetPathName(docs.filePath(QStringLiteral("demo.sms")).toStdString());
+    settings_->Store().WriteProfileString("FTP", "Server", "stream.example.com");
+    if (chooseFirst) {
+        view_->SelectNode(GetBodyNode(view_->Tree()));
+        chooser_->QueueAccept(media.filePath(QStringLiteral("pic.gif")));
+        view_->OnCommand(ID_INSERT_IMAGE);
+        QCOMPARE(chooser_->RunCount(), 1);
+    }
+    auto answer = AnswerModalWhere(IsPublishDialog, [&](QWidget* dlg) {
+        QVERIFY(ClickButton(dlg, QDialogButtonBox::Cancel));
+    });
+    view_->OnCommand(ID_PUBLISH_REMOTELY);
+    QVERIFY(answer->ran);
+    const QString expected = (chooseFirst ? media : docs).filePath(QStringLiteral("demo.ram"));
+    QVERIFY2(ReadFile(expected).contains("rtsp://stream.example.com/"), qPrintable(expected));
+    QVERIFY(!QFile::exists(cwd_.filePath(QStringLiteral("demo.ram"))));
 }
 
 QTEST_MAIN(TestPublishRemotely)
