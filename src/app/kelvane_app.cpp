@@ -63,6 +63,10 @@ bool CKelvaneApp::InitInstance(const QStringList& arguments) {
         case SingleInstance::Role::HandedOver:
             exitCode_ = 0;
             return false;
+        case SingleInstance::Role::NoAnswer:
+            std::fprintf(stderr, "Another Kelvane is running but does not answer\n");
+            exitCode_ = 1;
+            return false;
         case SingleInstance::Role::Alone:
             std::fprintf(stderr, "Kelvane: cannot reach or create the single-instance socket; "
                                  "running on its own.\n");

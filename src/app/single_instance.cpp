@@ -26,7 +26,6 @@ constexpr int kHeaderSize = kMagicSize + 4;
 constexpr quint32 kMaxPathBytes = 64 * 1024;
 constexpr char kAck[] = "OK";
 constexpr int kConnectMs = 1000;
-constexpr int kAckMs = 5000;
 constexpr int kLockMs = 10000;
 
 QString UserName() {
@@ -115,30 +114,38 @@ SingleInstance::Role SingleInstance::Start(const QString& documentPath) {
     if (!lock.tryLock(kLockMs))
         return role_;
 
-    if (TryHandOver(path)) {
+    switch (TryHandOver(path)) {
+    case HandOver::Answered:
         role_ = Role::HandedOver;
-    } else if (Listen()) {
-        role_ = Role::Primary;
+        break;
+    case HandOver::NoAnswer:
+        role_ = Role::NoAnswer;
+        break;
+    case HandOver::NoServer:
+        if (Listen())
+            role_ = Role::Primary;
+        break;
     }
     return role_;
 }
 
-bool SingleInstance::TryHandOver(const QString& path) {
+SingleInstance::HandOver SingleInstance::TryHandOver(const QString& path) {
     QLocalSocket socket;
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(kConnectMs))
-        return false; // nobody there, or a stale socket
+        return HandOver::NoServer; // nobody there, or a stale socket
     socket.write(EncodeRequest(path));
     socket.flush();
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kAckMs)) {
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(answerMs_)) {
     }
-    // The running instance answers once it has read the request. A busy one reads it later
-    // from the socket's buffer, so the request counts as delivered either way.
+    // The running instance answers once it has read the request; its event loop runs also
+    // while a dialog is open. One that is stopped or hung never answers: the socket still
+    // takes the connection, but nobody reads it.
     QByteArray answer;
-    while (answer.size() < 2 && socket.waitForReadyRead(kAckMs))
+    while (answer.size() < 2 && socket.waitForReadyRead(answerMs_))
         answer += socket.readAll();
-    socket.disconnectFromServer();
-    return true;
+    socket.abort();
+    return answer.startsWith(kAck) ? HandOver::Answered : HandOver::NoAnswer;
 }
 
 bool SingleInstance::Listen() {

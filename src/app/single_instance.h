@@ -10,7 +10,9 @@ namespace kelvane {
 // One running editor per user. The first start listens on a local socket named after the
 // application title and the user, in the user's runtime folder; a later start connects,
 // hands over its document path (or only asks the running one to come to the front) and
-// ends. A socket left behind by a crashed instance is removed and taken over.
+// ends. A socket left behind by a crashed instance is removed and taken over. A running
+// instance that takes the connection but does not answer the request in time is reported
+// as such; this start does not take its place.
 //
 // Only the same user can connect: the socket lives in a folder only the user can enter, is
 // created with user-only access, and on Linux the peer's user id is checked as well.
@@ -20,6 +22,7 @@ class SingleInstance : public QObject {
     enum class Role {
         Primary,    // this process is the running instance and listens
         HandedOver, // another instance took the request; this start should end
+        NoAnswer,   // another instance listens but did not answer (stopped or hung)
         Alone,      // neither: no safe place for the socket, or listening failed
     };
 
@@ -36,6 +39,8 @@ class SingleInstance : public QObject {
     Role Start(const QString& documentPath);
 
     Role CurrentRole() const { return role_; }
+    // How long a running instance may take to answer a request (5 s unless set).
+    void SetAnswerTimeoutMs(int ms) { answerMs_ = ms; }
     QString ServerName() const { return serverName_; }
 
   signals:
@@ -43,7 +48,8 @@ class SingleInstance : public QObject {
     void requestReceived(const QString& path);
 
   private:
-    bool TryHandOver(const QString& message);
+    enum class HandOver { NoServer, Answered, NoAnswer };
+    HandOver TryHandOver(const QString& message);
     bool Listen();
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
@@ -51,6 +57,7 @@ class SingleInstance : public QObject {
     QString serverName_;
     QLocalServer* server_ = nullptr;
     Role role_ = Role::Alone;
+    int answerMs_ = 5000;
 };
 
 } // namespace kelvane

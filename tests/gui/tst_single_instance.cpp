@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <future>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -54,6 +58,48 @@ bool MakeStaleSocket(const QString& path) {
     return ok;
 }
 
+// A listening socket whose owner accepts every connection and never reads or answers, as a
+// stopped or hung instance looks from outside. Closed when it goes out of scope.
+class SilentListener {
+  public:
+    explicit SilentListener(const QString& path) {
+        const QByteArray p = QFile::encodeName(path);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (size_t(p.size()) >= sizeof(addr.sun_path))
+            return;
+        memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(fd_, 8) != 0)
+            return;
+        accepter_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0)
+                    return;
+                held_.push_back(c);
+            }
+        });
+    }
+    ~SilentListener() {
+        if (fd_ >= 0)
+            ::shutdown(fd_, SHUT_RDWR); // ends the accept loop
+        if (accepter_.joinable())
+            accepter_.join();
+        for (int c : held_)
+            ::close(c);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool Listening() const { return accepter_.joinable(); }
+
+  private:
+    int fd_ = -1;
+    std::thread accepter_;
+    std::vector<int> held_;
+};
+
 // A child process that is killed when the test leaves its scope.
 struct Editor {
     QProcess process;
@@ -88,6 +134,7 @@ class TestSingleInstance : public QObject {
     void staleSocketIsTakenOver();
     void refusesAFolderOthersMayEnter();
     void ignoresMalformedRequests();
+    void instanceThatDoesNotAnswer();
     void twoEditorProcesses();
 };
 
@@ -174,6 +221,21 @@ void TestSingleInstance::ignoresMalformedRequests() {
     QTRY_COMPARE(spy.count(), 1);
 }
 
+void TestSingleInstance::instanceThatDoesNotAnswer() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("Kelvane-test"));
+    SilentListener silent(name);
+    QVERIFY(silent.Listening());
+    for (const QString& path : {QString(), QStringLiteral("/x.sms")}) {
+        SingleInstance later(name);
+        later.SetAnswerTimeoutMs(300);
+        QCOMPARE(later.Start(path), SingleInstance::Role::NoAnswer);
+        // It does not take the socket from the one that holds it.
+        QCOMPARE(later.CurrentRole(), SingleInstance::Role::NoAnswer);
+    }
+    QVERIFY(QFileInfo::exists(name));
+}
+
 void TestSingleInstance::twoEditorProcesses() {
     QTemporaryDir home;
     const QString runtime = home.filePath(QStringLiteral("run"));
@@ -212,6 +274,18 @@ void TestSingleInstance::twoEditorProcesses() {
     QVERIFY(third.process.waitForFinished(kStartMs));
     QCOMPARE(third.process.exitCode(), 0);
     QCOMPARE(first.process.state(), QProcess::Running);
+
+    // A stopped editor does not answer: the next start says so and ends with 1.
+    QCOMPARE(::kill(pid_t(first.process.processId()), SIGSTOP), 0);
+    Editor stopped(env);
+    stopped.Start({b});
+    const bool ended = stopped.process.waitForFinished(kStartMs);
+    ::kill(pid_t(first.process.processId()), SIGCONT);
+    QVERIFY(ended);
+    QCOMPARE(stopped.process.exitCode(), 1);
+    QVERIFY(stopped.process.readAllStandardError().contains(
+        "Another Kelvane is running but does not answer\n"));
+    QVERIFY(!stopped.out.contains("title:"));
 
     // A crash leaves the socket behind; the next start runs all the same.
     first.process.kill();
