@@ -7,6 +7,7 @@ namespace kelvane::cli {
 
 int Build(const CommandContext& ctx);
 int Dump(const CommandContext& ctx);
+int Import(const CommandContext& ctx);
 int Publish(const CommandContext& ctx);
 int RenderLayout(const CommandContext& ctx);
 int Check(const CommandContext& ctx);

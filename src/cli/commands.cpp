@@ -28,6 +28,11 @@ const CliCommand kCommands[] = {
      "  kelvane-cli dump IN.sms\n"
      "      Print a document as JSON.\n",
      Dump},
+    {"import",
+     "  kelvane-cli import IN.smi OUT.sms\n"
+     "      Read a SMIL script into a new document; what it could not keep is listed,\n"
+     "      one line per item.\n",
+     Import},
     {"publish",
      "  kelvane-cli publish IN.sms [-o OUT.smi] [--remote] [--target NAME] [--indent N]\n"
      "                             [--verbose | --quiet] [--metafile | --no-metafile]\n"
