@@ -11,6 +11,9 @@
 #include "model/compound_file.h"
 #include "model/recent_folder.h"
 #include "props/summary_info.h"
+#include "publish/local_publish.h"
+#include "script/smil_reader.h"
+#include "script/smil_writer.h"
 
 namespace kelvane::fuzz {
 
@@ -116,6 +119,35 @@ bool RecentFolder(const uint8_t* data, size_t size) {
     FolderOfPath(text);
     FileNameOfPath(text);
     return again.folder == v.folder && again.filterIndex == v.filterIndex;
+}
+
+namespace {
+// Reads a script into a new document and publishes that as a quiet local script; false when
+// the script is not read.
+bool ImportAndPublish(std::string_view text, std::string& script) {
+    Session s;
+    ImportedScript imported;
+    if (!ReadSmilScript(text, s.tree, imported).ok)
+        return false;
+    ApplyImportedScript(imported, s.doc);
+    script =
+        GenerateScript(s.tree, ScriptInputs::FromDocument(s.doc, 2, false), "t.smi", false).text;
+    return true;
+}
+} // namespace
+
+// A SMIL script read into a presentation, published, read and published again. What the
+// writer writes always reads back; after one round, which may lose what a presentation cannot
+// hold twice (times below 100 ms, tabs the parser turns into blanks, the children of an
+// anchor without reference), reading and publishing gives the same bytes.
+bool SmilImport(const uint8_t* data, size_t size) {
+    std::string first, second, third;
+    if (!ImportAndPublish(std::string_view(reinterpret_cast<const char*>(data), size), first))
+        return true;
+    if (!ImportAndPublish(ToTextMode(first), second) ||
+        !ImportAndPublish(ToTextMode(second), third))
+        return false;
+    return second == third;
 }
 
 } // namespace kelvane::fuzz

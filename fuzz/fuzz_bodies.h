@@ -12,5 +12,6 @@ bool ContentsStream(const uint8_t* data, size_t size);
 bool PropertySet(const uint8_t* data, size_t size);
 bool BuildJson(const uint8_t* data, size_t size);
 bool RecentFolder(const uint8_t* data, size_t size);
+bool SmilImport(const uint8_t* data, size_t size);
 
 } // namespace kelvane::fuzz

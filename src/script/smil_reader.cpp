@@ -744,9 +744,10 @@ void Reader::Error(const xmlError& e) {
     }
     if (e.level != XML_ERR_FATAL || !fatal_.empty())
         return;
-    std::string message = e.message ? e.message : "unknown error";
-    while (!message.empty() && IsBlank(message.back()))
-        message.pop_back();
+    // Some messages run over two lines ("Input is not proper UTF-8 ...\nBytes: ...").
+    std::string message;
+    for (char c : Trim(e.message ? e.message : "unknown error"))
+        message += c == '\n' || c == '\r' ? ' ' : c;
     if (e.code == XML_ERR_ENTITY_LOOP)
         message = "entity references loop or expand beyond ten times the text that holds them";
     fatal_ = "not well-formed XML: line " + std::to_string(e.line) + ": " + message;

@@ -24,6 +24,7 @@ const Target kTargets[] = {
     {"property_set", &kelvane::fuzz::PropertySet},
     {"build_json", &kelvane::fuzz::BuildJson},
     {"recent_folder", &kelvane::fuzz::RecentFolder},
+    {"smil_import", &kelvane::fuzz::SmilImport},
 };
 
 std::string ReadAll(const fs::path& p) {
