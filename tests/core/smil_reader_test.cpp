@@ -283,6 +283,8 @@ void BuildEveryShape(Doc& d) {
     add(seq, NodeKind::Text, "main - notes/a b - c.txt", 100);
     add(seq, NodeKind::Text, "", 0);
     add(seq, NodeKind::Image, "main - ", 2000);
+    // Written with U+FFFD in place of what XML cannot hold, and so read back.
+    add(seq, NodeKind::RealMedia, "control\x01 and \xff bytes.rm");
     add(seq, NodeKind::Sequence, "Sequence");
     const NodeId par = add(body, NodeKind::Parallel, "Parallel Elements");
     add(par, NodeKind::Parallel, "Parallel Elements");
