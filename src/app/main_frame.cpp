@@ -39,7 +39,10 @@ namespace {
 const QString kAppName = QStringLiteral("Kelvane");
 constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kDockSection = "Dock";
+// The window's own position and size, kept beside the bar layout.
+constexpr const char* kWindowSection = "Window";
 const QString kDocumentFilter = QStringLiteral("SMIL Source Document (*.sms)|*.sms||");
+const QString kOpenFilter = QStringLiteral("SMIL Source Document (*.sms)|*.sms|All Files (*)|*||");
 const QString kDocumentExtension = QStringLiteral(".sms");
 
 std::string RecentKey(int i) {
@@ -146,6 +149,7 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     qApp->installEventFilter(this);
 
     resize(QSize(720, 540));
+    LoadWindowPlacement();
     LoadBarState();
     UpdateTitle();
     UpdateCommands();
@@ -362,9 +366,10 @@ void CMainFrame::OnFileOpen() {
     FileChooserRequest request;
     request.title = QStringLiteral("Open");
     request.defaultExtension = QStringLiteral("sms");
-    request.filter = kDocumentFilter;
+    request.filter = kOpenFilter;
     request.filterIndex = 1;
     request.saveStyle = false;
+    request.folder = DocumentFolder();
     const FileChooserResult result = RunFileChooser(*chooser_, this, request);
     if (!result.accepted || result.path.isEmpty())
         return;
@@ -407,6 +412,7 @@ bool CMainFrame::DoSave(const QString& path, bool replace) {
         request.filter = kDocumentFilter;
         request.filterIndex = 1;
         request.saveStyle = true;
+        request.folder = DocumentFolder();
         const FileChooserResult result = RunFileChooser(*chooser_, this, request);
         if (!result.accepted || result.path.isEmpty())
             return false;
@@ -555,6 +561,25 @@ void CMainFrame::OnOpenRecentFile(int index) {
 
 // --- Bar layout ----------------------------------------------------------------------------
 
+QString CMainFrame::DocumentFolder() const {
+    QString path = FromBytes(doc_->GetPathName());
+    if (path.isEmpty())
+        path = RecentFiles().value(0);
+    if (path.isEmpty())
+        return {};
+    return QFileInfo(path).absolutePath();
+}
+
+void CMainFrame::SaveWindowPlacement() {
+    store_->WriteProfileString(kWindowSection, "Geometry", saveGeometry().toBase64().toStdString());
+}
+
+void CMainFrame::LoadWindowPlacement() {
+    const std::string geometry = store_->GetProfileString(kWindowSection, "Geometry");
+    if (!geometry.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+}
+
 void CMainFrame::SaveBarState() {
     store_->WriteProfileString(kDockSection, "State", saveState().toBase64().toStdString());
     store_->WriteProfileInt(kDockSection, "StatusBar", statusBar()->isHidden() ? 0 : 1);
@@ -569,6 +594,7 @@ void CMainFrame::LoadBarState() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     SaveBarState();
+    SaveWindowPlacement();
     if (!SaveModified()) {
         event->ignore();
         return;

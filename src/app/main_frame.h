@@ -114,6 +114,11 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     void BuildStatusBar();
     void SaveBarState();
     void LoadBarState();
+    void SaveWindowPlacement();
+    void LoadWindowPlacement();
+    // Where Open and Save As start: the current document's folder, else the folder of the
+    // document opened or saved last; empty when there is neither.
+    QString DocumentFolder() const;
     void RebuildRecentFileMenu();
     void OnOpenRecentFile(int index);
     void ProcessPendingHandOvers();

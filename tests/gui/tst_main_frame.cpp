@@ -3,6 +3,7 @@
 // start and the About box.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
@@ -85,6 +87,9 @@ class TestMainFrame : public QObject {
     void handOverAsksToSaveModified();
     void aboutBox();
     void saveAsAsksBeforeReplacing();
+    void windowPlacementIsRestored();
+    void openAndSaveAsStartInTheDocumentFolder_data();
+    void openAndSaveAsStartInTheDocumentFolder();
 };
 
 void TestMainFrame::startUpBuildsNewPresentation() {
@@ -510,6 +515,58 @@ void TestMainFrame::saveAsAsksBeforeReplacing() {
     QVERIFY(f.Chooser().LastRequest().saveStyle);
     // The chooser itself asks before an existing document is chosen.
     QVERIFY(f.Chooser().LastRequest().confirmOverwrite);
+}
+
+void TestMainFrame::windowPlacementIsRestored() {
+    ShellFixture f;
+    f.Frame().show();
+    const QRect placed(70, 80, 610, 470);
+    f.Frame().setGeometry(placed);
+    QTRY_COMPARE(f.Frame().geometry(), placed);
+    f.Reopen();
+    QCOMPARE(f.Frame().geometry().size(), placed.size());
+    f.Frame().show();
+    QTRY_COMPARE(f.Frame().geometry(), placed);
+    QVERIFY(f.Settings().Contains(QStringLiteral("Window"), QStringLiteral("Geometry")));
+}
+
+void TestMainFrame::openAndSaveAsStartInTheDocumentFolder_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("nothing opened yet") << "fresh";
+    QTest::newRow("a saved document") << "saved";
+    QTest::newRow("a new presentation after one was saved") << "recent";
+}
+
+void TestMainFrame::openAndSaveAsStartInTheDocumentFolder() {
+    QFETCH(QString, state);
+    ShellFixture f;
+    f.StartNew();
+    QTemporaryDir docs;
+    QString expected;
+    if (state != QLatin1String("fresh")) {
+        QVERIFY(f.SaveTo(docs.filePath(QStringLiteral("show.sms"))));
+        expected = QDir(docs.path()).absolutePath();
+    }
+    if (state == QLatin1String("recent")) {
+        auto player = AnswerNextModal([](QWidget* m) { m->close(); });
+        QVERIFY(f.Frame().OnFileNew());
+        QVERIFY(WaitAnswered(player));
+        QVERIFY(f.Frame().Document().GetPathName().empty());
+    }
+    f.Chooser().QueueCancel();
+    f.Frame().Commands().Action(ID_FILE_OPEN)->trigger();
+    f.Chooser().QueueCancel();
+    f.Frame().Commands().Action(ID_FILE_SAVE_AS)->trigger();
+    QCOMPARE(f.Chooser().RunCount(), 2);
+    const FileChooserRequest& open = f.Chooser().Requests()[0];
+    const FileChooserRequest& saveAs = f.Chooser().Requests()[1];
+    QCOMPARE(open.folder, expected);
+    QCOMPARE(saveAs.folder, expected);
+    // Open lists every file besides documents; Save As only documents.
+    QCOMPARE(ToQtNameFilters(open.filter),
+             (QStringList{"SMIL Source Document (*.sms)", "All Files (*)"}));
+    QCOMPARE(open.filterIndex, 1u);
+    QCOMPARE(ToQtNameFilters(saveAs.filter), QStringList{"SMIL Source Document (*.sms)"});
 }
 
 QTEST_MAIN(TestMainFrame)
