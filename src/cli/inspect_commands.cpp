@@ -39,8 +39,9 @@ void Flush(std::ostream& out) {
         throw Failure{std::string(kProgram) + ": cannot write to standard output"};
 }
 
-std::string JsonText(const Json& j) {
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+// A text as a JSON string; bytes that are not UTF-8 show as U+FFFD.
+std::string JsonText(const std::string& text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 } // namespace
@@ -66,13 +67,16 @@ int CheckWith(const CommandContext& ctx, const FileExists& fileExists) {
         out << "[";
         for (size_t i = 0; i < problems.size(); ++i) {
             const Problem& p = problems[i];
-            Json j = Json::object();
-            j["node"] = p.OnRegion() ? Json(nullptr) : Json(p.index);
-            j["region"] = p.OnRegion() ? Json((*in.regions)[p.region].name) : Json(nullptr);
-            j["severity"] = SeverityName(SeverityOf(p.code));
-            j["code"] = CodeName(p.code);
-            j["message"] = ProblemMessage(p, d.tree, *in.regions, player);
-            out << (i == 0 ? "\n  " : ",\n  ") << JsonText(j);
+            // Written member by member: only the texts need the library's escaping.
+            out << (i == 0 ? "\n  " : ",\n  ") << "{\"node\":";
+            if (p.OnRegion())
+                out << "null,\"region\":" << JsonText((*in.regions)[p.region].name);
+            else
+                out << p.index << ",\"region\":null";
+            out << ",\"severity\":\"" << SeverityName(SeverityOf(p.code)) << "\",\"code\":\""
+                << CodeName(p.code)
+                << "\",\"message\":" << JsonText(ProblemMessage(p, d.tree, *in.regions, player))
+                << "}";
         }
         out << (problems.empty() ? "]\n" : "\n]\n");
     } else {
@@ -87,7 +91,7 @@ int CheckWith(const CommandContext& ctx, const FileExists& fileExists) {
 }
 
 int Check(const CommandContext& ctx) {
-    return CheckWith(ctx, FileExistsOnDisk);
+    return CheckWith(ctx, FolderListingFileExists());
 }
 
 int Timeline(const CommandContext& ctx) {

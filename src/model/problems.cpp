@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -255,6 +257,69 @@ bool FileExistsOnDisk(const std::string& path) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+namespace {
+
+class FolderListing {
+  public:
+    bool Exists(const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..")
+            return FileExistsOnDisk(path);
+        auto it = folders_.find(folder);
+        if (it == folders_.end())
+            it = folders_.emplace(folder, Read(folder)).first;
+        const Folder& f = it->second;
+        if (!f.listed)
+            return FileExistsOnDisk(path);
+        if (f.files.count(name) != 0)
+            return true;
+        return f.links.count(name) != 0 && FileExistsOnDisk(path);
+    }
+
+  private:
+    struct Folder {
+        bool listed = false; // false: ask the file system for each file
+        std::unordered_set<std::string> files, links;
+    };
+    static Folder Read(const std::string& folder) {
+        namespace fs = std::filesystem;
+        Folder f;
+        std::error_code ec;
+        const auto status = fs::status(folder, ec);
+        if (ec || !fs::exists(status)) {
+            f.listed = true; // a missing folder holds nothing
+            return f;
+        }
+        fs::directory_iterator it(folder, ec);
+        if (ec)
+            return f;
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec)
+                return Folder{};
+            const fs::file_type type = it->symlink_status(ec).type();
+            if (ec)
+                return Folder{};
+            std::string name = it->path().filename().string();
+            if (type == fs::file_type::symlink)
+                f.links.insert(std::move(name));
+            else if (type != fs::file_type::directory)
+                f.files.insert(std::move(name));
+        }
+        f.listed = true;
+        return f;
+    }
+    std::unordered_map<std::string, Folder> folders_;
+};
+
+} // namespace
+
+FileExists FolderListingFileExists() {
+    auto listing = std::make_shared<FolderListing>();
+    return [listing](const std::string& path) { return listing->Exists(path); };
 }
 
 bool IsXmlName(std::string_view text) {

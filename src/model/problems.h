@@ -55,6 +55,11 @@ struct Problem {
 using FileExists = std::function<bool(const std::string& path)>;
 // The file system's answer: the path names something that is not a folder.
 bool FileExistsOnDisk(const std::string& path);
+// The same answers with each folder read once: a file is there when its folder lists it as
+// something other than a folder (a symbolic link is followed). A folder that is missing
+// holds nothing; one that cannot be listed is asked file by file. For many files in few
+// folders, where one look-up per file would cost far more than the listing.
+FileExists FolderListingFileExists();
 
 // Everything the checker reads.
 struct CheckInputs {

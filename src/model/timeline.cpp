@@ -53,6 +53,7 @@ PresentationTimeline PresentationTimeline::Compute(const PresentationTree& tree)
     const NodeId body = GetBodyNode(tree);
     std::vector<Frame> stack;
     stack.reserve(64);
+    t.nodes_.reserve(tree.NodeCount());
     uint32_t index = 0;
     NodeId maxId = 0;
 

@@ -3,6 +3,10 @@
 // generated presentations, and trees deeper than any recursion would survive.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,6 +311,37 @@ TEST(ProblemChecker, MissingMediaLooksForLocalFilesOnly) {
     EXPECT_EQ(DocumentFolder("/home/ann/show.sms"), "/home/ann");
     EXPECT_EQ(DocumentFolder("C:\\shows\\show.sms"), "C:\\shows");
     EXPECT_EQ(DocumentFolder("show.sms"), "");
+}
+
+// Reading each folder once gives the file system's own answers.
+TEST(ProblemChecker, FolderListingAgreesWithTheFileSystem) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "kelvane-media-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    fs::create_directory(dir / "clip.rm");
+    fs::create_directory(dir / "sub");
+    std::ofstream(dir / "a.rm") << "x";
+    std::ofstream(dir / "sub" / "b.rm") << "x";
+    fs::create_symlink(dir / "a.rm", dir / "link.rm");
+    fs::create_symlink(dir / "gone.rm", dir / "dangling.rm");
+    fs::create_directory_symlink(dir / "sub", dir / "sublink");
+    const std::string d = dir.string();
+    const std::vector<std::pair<std::string, bool>> paths = {
+        {d + "/a.rm", true},         {d + "/sub/b.rm", true},     {d + "/link.rm", true},
+        {d + "/sublink/b.rm", true}, {d + "/clip.rm", false},     {d + "/sub", false},
+        {d + "/sublink", false},     {d + "/dangling.rm", false}, {d + "/gone.rm", false},
+        {d + "/none/x.rm", false},   {d + "/a.rm/x", false},      {d + "/sub/", false},
+        {d + "/./a.rm", true},       {d + "/sub/../a.rm", true},
+    };
+    const FileExists listing = FolderListingFileExists();
+    for (int round = 0; round < 2; ++round) // the second round answers from what was read
+        for (const auto& [path, present] : paths) {
+            EXPECT_EQ(FileExistsOnDisk(path), present) << path;
+            EXPECT_EQ(listing(path), present) << path;
+        }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 TEST(ProblemChecker, PlacesAndMessages) {
