@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -104,9 +105,13 @@ bool BuildJson(const uint8_t* data, size_t size) {
     } catch (const cli::JsonInputError&) {
         return true;
     }
-    cli::DocumentToJson(s.doc, s.tree, "Kelvane")
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return true;
+    // The streaming dump gives the bytes of the JSON value's own dump.
+    std::ostringstream streamed;
+    cli::WriteDocumentJson(streamed, s.doc, s.tree, "Kelvane");
+    return streamed.str() ==
+           cli::DocumentToJson(s.doc, s.tree, "Kelvane")
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+               "\n";
 }
 
 // The settings values of the remembering file chooser: what is read formats and reads back

@@ -128,11 +128,7 @@ int Dump(const CommandContext& ctx) {
 
     LoadedDocument d(ctx.err, inPath);
     OpenDocument(d, inPath, absPath);
-    const Json json = DocumentToJson(d.doc, d.tree, ReadStorageIdentifier(absPath));
-    // The texts are already valid UTF-8; replace only guards the dump against a slip.
-    ctx.out << json.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
-    ctx.out.flush();
-    if (!ctx.out)
+    if (!WriteDocumentJson(ctx.out, d.doc, d.tree, ReadStorageIdentifier(absPath)))
         throw Failure{std::string(kProgram) + ": cannot write to standard output"};
     return 0;
 }

@@ -1,9 +1,13 @@
 #include "cli/json_io.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <ostream>
 #include <vector>
 
 #include "base/utf8.h"
@@ -385,6 +389,259 @@ Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
                             {"security", ValidUtf8(s->GetSecurityText())}};
     }
     return j;
+}
+
+namespace {
+
+// The JSON text of a dump written as nlohmann's dump(2) writes it (two blanks a level, ": "
+// after a key, the same escapes), into a fixed buffer that goes to the stream when full.
+class JsonStreamWriter {
+  public:
+    explicit JsonStreamWriter(std::ostream& out) : out_(out) {}
+    ~JsonStreamWriter() { Flush(); }
+    JsonStreamWriter(const JsonStreamWriter&) = delete;
+    JsonStreamWriter& operator=(const JsonStreamWriter&) = delete;
+
+    // An object or array with at least one member; Close ends it.
+    void OpenObject() { Open('{'); }
+    void OpenArray() { Open('['); }
+    void Close(char bracket) {
+        --depth_;
+        Raw("\n");
+        Indent();
+        Raw(std::string_view(&bracket, 1));
+        first_ = false;
+    }
+    // The next member's key (in an object) or nothing (in an array).
+    void Key(std::string_view key) {
+        Separate();
+        String(key);
+        Raw(": ");
+    }
+    void Element() { Separate(); }
+    void Empty(bool array) { Raw(array ? "[]" : "{}"); }
+
+    void Number(uint64_t v) {
+        char b[24];
+        Raw(std::string_view(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
+    }
+    void Signed(int64_t v) {
+        char b[24];
+        Raw(std::string_view(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
+    }
+    // A text that is valid UTF-8: quotes, backslashes and control characters escaped.
+    void String(std::string_view s) {
+        Raw("\"");
+        size_t run = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            Raw(s.substr(run, i - run));
+            run = i + 1;
+            switch (c) {
+            case '"':
+                Raw("\\\"");
+                break;
+            case '\\':
+                Raw("\\\\");
+                break;
+            case '\b':
+                Raw("\\b");
+                break;
+            case '\f':
+                Raw("\\f");
+                break;
+            case '\n':
+                Raw("\\n");
+                break;
+            case '\r':
+                Raw("\\r");
+                break;
+            case '\t':
+                Raw("\\t");
+                break;
+            default: {
+                static const char kHex[] = "0123456789abcdef";
+                const char e[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+                Raw(std::string_view(e, 6));
+                break;
+            }
+            }
+        }
+        Raw(s.substr(run));
+        Raw("\"");
+    }
+    // A text of the document, with U+FFFD for each byte that is not UTF-8.
+    void Text(std::string_view s) {
+        bool ascii = true;
+        for (const char c : s)
+            ascii &= static_cast<unsigned char>(c) < 0x80;
+        if (ascii)
+            String(s);
+        else
+            String(ValidUtf8(s));
+    }
+
+    void Raw(std::string_view s) {
+        while (!s.empty()) {
+            if (used_ == sizeof buf_)
+                Flush();
+            const size_t n = std::min(s.size(), sizeof buf_ - used_);
+            std::memcpy(buf_ + used_, s.data(), n);
+            used_ += n;
+            s.remove_prefix(n);
+        }
+    }
+    void Flush() {
+        if (used_ > 0)
+            out_.write(buf_, static_cast<std::streamsize>(used_));
+        used_ = 0;
+    }
+
+  private:
+    void Open(char bracket) {
+        Raw(std::string_view(&bracket, 1));
+        ++depth_;
+        first_ = true;
+    }
+    void Separate() {
+        Raw(first_ ? "\n" : ",\n");
+        first_ = false;
+        Indent();
+    }
+    void Indent() {
+        static constexpr std::string_view kBlanks = "                                ";
+        size_t n = 2 * depth_;
+        while (n > 0) {
+            const size_t k = std::min(n, kBlanks.size());
+            Raw(kBlanks.substr(0, k));
+            n -= k;
+        }
+    }
+
+    std::ostream& out_;
+    char buf_[64 * 1024];
+    size_t used_ = 0;
+    size_t depth_ = 0;
+    bool first_ = false;
+};
+
+} // namespace
+
+bool WriteDocumentJson(std::ostream& out, const CKelvaneDoc& doc, const PresentationTree& tree,
+                       const std::string& identifier) {
+    {
+        auto w = std::make_unique<JsonStreamWriter>(out);
+        w->OpenObject();
+        w->Key("version");
+        w->Number(doc.FileVersion());
+        w->Key("identifier");
+        w->Text(identifier);
+
+        const PlayerAttributes& p = doc.Player();
+        w->Key("player");
+        w->OpenObject();
+        w->Key("width");
+        w->Number(p.width);
+        w->Key("height");
+        w->Number(p.height);
+        w->Key("color");
+        w->Number(p.color);
+        w->Close('}');
+
+        w->Key("base");
+        w->OpenObject();
+        w->Key("local");
+        w->Text(doc.LocalBase());
+        w->Key("remote");
+        w->Text(doc.RemoteBase());
+        w->Close('}');
+
+        w->Key("regions");
+        const auto& regions = doc.Regions().All();
+        if (regions.empty()) {
+            w->Empty(true);
+        } else {
+            w->OpenArray();
+            for (const CSmilRegion& r : regions) {
+                w->Element();
+                w->OpenObject();
+                w->Key("name");
+                w->Text(r.name);
+                w->Key("fit");
+                w->Text(r.fit);
+                w->Key("left");
+                w->Number(r.left);
+                w->Key("top");
+                w->Number(r.top);
+                w->Key("width");
+                w->Number(r.width);
+                w->Key("height");
+                w->Number(r.height);
+                w->Key("color");
+                w->Number(r.color);
+                w->Key("zIndex");
+                w->Signed(r.zIndex);
+                w->Close('}');
+            }
+            w->Close(']');
+        }
+
+        w->Key("tree");
+        if (tree.Empty()) {
+            w->Empty(true);
+        } else {
+            w->OpenArray();
+            tree.ForEachInSubtree(tree.Root(), [&](NodeId id, uint32_t depth) {
+                w->Element();
+                w->OpenObject();
+                w->Key("level");
+                w->Number(depth);
+                w->Key("kind");
+                w->Signed(static_cast<int32_t>(tree.Kind(id)));
+                w->Key("label");
+                w->Text(tree.Label(id));
+                w->Key("data");
+                w->Number(tree.Data(id));
+                w->Close('}');
+            });
+            w->Close(']');
+        }
+
+        if (const SummaryInfo* s = doc.Summary()) {
+            w->Key("summary");
+            w->OpenObject();
+            const std::pair<const char*, std::string> fields[] = {
+                {"title", s->GetTitle()},
+                {"subject", s->GetSubject()},
+                {"author", s->GetAuthor()},
+                {"keywords", s->GetKeywords()},
+                {"comments", s->GetComments()},
+                {"template", s->GetTemplate()},
+                {"lastAuthor", s->GetLastAuthor()},
+                {"revision", s->GetRevision()},
+                {"appName", s->GetAppName()},
+                {"editTime", s->GetEditTimeText()},
+                {"lastPrinted", s->GetLastPrintedText()},
+                {"created", s->GetCreateTimeText()},
+                {"lastSaved", s->GetLastSaveTimeText()},
+                {"pageCount", s->GetPageCountText()},
+                {"wordCount", s->GetWordCountText()},
+                {"charCount", s->GetCharCountText()},
+                {"security", s->GetSecurityText()},
+            };
+            for (const auto& [key, value] : fields) {
+                w->Key(key);
+                w->Text(value);
+            }
+            w->Close('}');
+        }
+        w->Close('}');
+        w->Raw("\n");
+    }
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 std::string ValidUtf8(std::string_view bytes) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -44,6 +45,12 @@ void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree);
 // are not valid UTF-8 show U+FFFD in place of each invalid byte.
 Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
                     const std::string& identifier);
+
+// Writes DocumentToJson(doc, tree, identifier).dump(2) and an LF to out, byte for byte, but
+// straight from the document and the tree through a small buffer: no JSON value is built, so
+// memory does not grow with the tree. Returns false when out fails.
+bool WriteDocumentJson(std::ostream& out, const CKelvaneDoc& doc, const PresentationTree& tree,
+                       const std::string& identifier);
 
 // The bytes with each byte that is not part of a well-formed UTF-8 sequence (overlong forms,
 // surrogates and values above U+10FFFF are not) replaced by U+FFFD.
