@@ -1,5 +1,6 @@
 #include "dialogs/base_address_dlg.h"
 
+#include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "ui_base_address_dlg.h"
 
@@ -49,6 +50,11 @@ std::string CBaseAddressDlg::Remote() const {
 }
 
 void CBaseAddressDlg::accept() {
+    if (!RefuseControlCharacters(this, ui_->localEdit, ui_->localEdit->text(),
+                                 tr("local base address")) ||
+        !RefuseControlCharacters(this, ui_->remoteEdit, ui_->remoteEdit->text(),
+                                 tr("remote base address")))
+        return;
     ui_->localEdit->setText(QString::fromUtf8(NormaliseLocalBase(Local())));
     ui_->remoteEdit->setText(QString::fromUtf8(NormaliseRemoteBase(Remote())));
     QDialog::accept();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "props/summary_info.h"
 #include "ui_properties_sheet.h"
@@ -232,6 +233,11 @@ void CPropertiesSheet::accept() {
     for (Field& f : fields) {
         if (f.now == f.before)
             continue;
+        if (HasControlCharacter(f.now)) {
+            QMessageBox::warning(this, windowTitle(),
+                                 ControlCharacterMessage(QString::fromLatin1(f.name)));
+            return;
+        }
         if (!codec_.Encode(f.now, f.bytes)) {
             QMessageBox::warning(this, windowTitle(),
                                  tr("The %1 holds a character that the document's code page "

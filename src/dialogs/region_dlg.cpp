@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "dialogs/beep.h"
 #include "dialogs/color_picker_dlg.h"
+#include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "model/labels.h"
 #include "ui_region_dlg.h"
@@ -27,6 +29,7 @@ bool Beyond(uint32_t start, uint32_t extent, uint32_t limit) {
 CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::RegionDlg>()) {
     ui_->setupUi(this);
     SetUpOkCancel(this, ui_->buttonBox);
+    reasonLine_ = AddOkReasonLine(this, ui_->buttonBox);
     SetFieldMargins(ui_->nameEdit);
     SetFieldMargins(ui_->colorEdit);
     ui_->zIndexSpin->setBlankAllowed(true);
@@ -105,17 +108,28 @@ void CRegionDlg::SetEntryName(std::string name) {
 
 bool CRegionDlg::IsValidName(const std::string& name, const std::string& nameList,
                              const std::string& entryName) {
+    return NameProblem(name, nameList, entryName).empty();
+}
+
+std::string CRegionDlg::NameProblem(const std::string& name, const std::string& nameList,
+                                    const std::string& entryName) {
     if (name.empty())
-        return false;
+        return "A region needs a name";
     // These would split the labels that carry the name (region node, clip labels) and the
     // name list itself.
     for (std::string_view bad : {kFitSeparator, kClipSeparator, std::string_view("|")}) {
         if (name.find(bad) != std::string::npos)
-            return false;
+            return "Names cannot contain \"" + std::string(bad) + "\"";
     }
+    // The script could not hold them.
+    for (const char c : name)
+        if (IsForbiddenControl(static_cast<unsigned char>(c)))
+            return "Names cannot contain control characters";
     if (name == entryName)
-        return true;
-    return nameList.find("|" + name + "|") == std::string::npos;
+        return {};
+    if (nameList.find("|" + name + "|") != std::string::npos)
+        return "A region named " + name + " already exists";
+    return {};
 }
 
 void CRegionDlg::showEvent(QShowEvent* e) {
@@ -165,8 +179,9 @@ void CRegionDlg::Initialise() {
 void CRegionDlg::ApplyNameRule() {
     if (!initialised_)
         return;
-    const bool ok = IsValidName(ui_->nameEdit->text().toStdString(), nameList_, entryName_);
-    ui_->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(ok);
+    const std::string problem =
+        NameProblem(ui_->nameEdit->text().toStdString(), nameList_, entryName_);
+    ShowOkReason(ui_->buttonBox, reasonLine_, QString::fromStdString(problem));
 }
 
 void CRegionDlg::OnLeftEdited(uint32_t v) {

@@ -6,6 +6,8 @@
 
 #include "model/region.h"
 
+class QLabel;
+
 namespace Ui {
 class RegionDlg;
 }
@@ -18,7 +20,8 @@ namespace kelvane {
 // The controls are filled when the dialog is first shown; set the inputs before exec().
 // OK is enabled only for a valid name: not empty, not one of the other regions' names
 // (case-sensitive; the entry name itself is allowed) and free of " : ", " - " and "|",
-// which would break the labels that carry region names.
+// which would break the labels that carry region names, and of control characters. While
+// OK is disabled a line under the fields says why.
 class CRegionDlg : public QDialog {
     Q_OBJECT
   public:
@@ -43,6 +46,9 @@ class CRegionDlg : public QDialog {
     // True when `name` passes the name rule against `nameList` and `entryName`.
     static bool IsValidName(const std::string& name, const std::string& nameList,
                             const std::string& entryName);
+    // Why `name` fails the rule ("A region named main already exists"); empty when it passes.
+    static std::string NameProblem(const std::string& name, const std::string& nameList,
+                                   const std::string& entryName);
 
     void accept() override;
 
@@ -66,6 +72,7 @@ class CRegionDlg : public QDialog {
     std::string nameList_ = "|";
     std::string entryName_;
     bool initialised_ = false;
+    QLabel* reasonLine_ = nullptr;
 };
 
 } // namespace kelvane

@@ -1,11 +1,13 @@
 #include "view/element_dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 
+#include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "dialogs/uint32_spinbox.h"
 #include "model/labels.h"
@@ -69,16 +71,21 @@ void CClipDlgBase::AttachControls(QComboBox* regionBox, QLineEdit* locationField
     // into an existing name, and no matching that ignores case.
     regionBox_->setCompleter(nullptr);
     regionBox_->setInsertPolicy(QComboBox::NoInsert);
-    connect(regionBox_, &QComboBox::activated, this, [this](int) {
-        if (QPushButton* ok = OkButton())
-            ok->setEnabled(true);
-    });
+    if (auto* buttons = findChild<QDialogButtonBox*>())
+        reasonLine_ = AddOkReasonLine(this, buttons);
+    connect(regionBox_, &QComboBox::activated, this, [this](int) { ShowRegionReason(true); });
     connect(browse_, &QPushButton::clicked, this, &CClipDlgBase::OnBrowse);
     // The location changes only through Browse; a field that looked editable would invite
     // typing that could not be kept.
     QPalette palette = locationField_->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     locationField_->setPalette(palette);
+}
+
+void CClipDlgBase::ShowRegionReason(bool hasRegion) {
+    if (auto* buttons = findChild<QDialogButtonBox*>())
+        ShowOkReason(buttons, reasonLine_,
+                     hasRegion ? QString() : tr("Choose the region the clip plays in"));
 }
 
 QPushButton* CClipDlgBase::OkButton() const {
@@ -115,8 +122,7 @@ void CClipDlgBase::FillCommonControls(bool regionRequired) {
     locationField_->setText(FromUtf8(location_));
     locationField_->setCursorPosition(0);
 
-    if (QPushButton* ok = OkButton())
-        ok->setEnabled(!regionRequired || !region_.empty());
+    ShowRegionReason(!regionRequired || !region_.empty());
 }
 
 void CClipDlgBase::OnBrowse() {
@@ -140,6 +146,8 @@ void CClipDlgBase::OnBrowse() {
 }
 
 bool CClipDlgBase::ReadRegion(std::string& region) {
+    if (!RefuseControlCharacters(this, regionBox_, regionBox_->currentText(), tr("Region")))
+        return false;
     region = ToUtf8(regionBox_->currentText());
     if (region.find(kClipSeparator) != std::string::npos) {
         Refuse(this, QMessageBox::Critical, QString::fromUtf8(kRegionHasSeparatorMessage));
@@ -254,6 +262,8 @@ void CHyperlinkDlg::showEvent(QShowEvent* e) {
 }
 
 void CHyperlinkDlg::accept() {
+    if (!RefuseControlCharacters(this, ui_->urlField, ui_->urlField->text(), tr("URL")))
+        return;
     url_ = ToUtf8(ui_->urlField->text());
     QDialog::accept();
 }

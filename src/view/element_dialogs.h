@@ -5,6 +5,7 @@
 #include <string>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -80,6 +81,8 @@ class CClipDlgBase : public QDialog {
 
   private:
     void OnBrowse();
+    // OK waits for a region when one is required; the line under the fields says so.
+    void ShowRegionReason(bool hasRegion);
 
     SettingsStore& store_;
     FileChooser& chooser_;
@@ -95,6 +98,7 @@ class CClipDlgBase : public QDialog {
     std::string filter_;
     std::string regionNameList_ = "|";
     std::string localBase_;
+    QLabel* reasonLine_ = nullptr;
     bool initialised_ = false;
 };
 

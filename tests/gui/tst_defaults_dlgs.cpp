@@ -63,6 +63,8 @@ class TstDefaultsDlgs : public QObject {
     void baseAddressLabelsShowExamples();
     void editBaseAddressesSendsTheHintEvenWithoutChange();
     void editBaseAddressesCancelChangesNothing();
+    void baseAddressWithControlCharacterIsRefused_data();
+    void baseAddressWithControlCharacterIsRefused();
 };
 
 void TstDefaultsDlgs::durationsFromAnEmptyStore() {
@@ -313,6 +315,52 @@ void TstDefaultsDlgs::editBaseAddressesCancelChangesNothing() {
     QVERIFY(!EditBaseAddresses(nullptr, doc));
     QVERIFY(answer->ran);
     QVERIFY(log.entries.empty());
+    QCOMPARE(doc.LocalBase(), std::string("/old/"));
+    QVERIFY(!doc.IsModified());
+}
+
+void TstDefaultsDlgs::baseAddressWithControlCharacterIsRefused_data() {
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("local") << "/me\x01dia/"
+                           << "srv/"
+                           << "local base address";
+    QTest::newRow("remote") << "/media/"
+                            << "srv\x7f\x1b/"
+                            << "remote base address";
+}
+
+void TstDefaultsDlgs::baseAddressWithControlCharacterIsRefused() {
+    QFETCH(QString, local);
+    QFETCH(QString, remote);
+    QFETCH(QString, field);
+    CKelvaneDoc doc;
+    doc.SetBaseAddressesRaw("/old/", "old/");
+    doc.SetModifiedFlag(false);
+    QString message;
+    bool stayedOpen = false;
+    auto answer = AnswerNextModal([&](QWidget* dlg) {
+        qobject_cast<QLineEdit*>(
+            FieldForLabel(dlg, QStringLiteral("&Local Base Address (e.g. /home/ann/media/):")))
+            ->setText(local);
+        qobject_cast<QLineEdit*>(
+            FieldForLabel(dlg,
+                          QStringLiteral("&Remote Base Address (e.g. media.example.com/shows/):")))
+            ->setText(remote);
+        auto box = AnswerNextModal([&](QWidget* m) {
+            message = MessageText(m);
+            ClickButton(m, QDialogButtonBox::Ok);
+        });
+        ClickButton(dlg, QDialogButtonBox::Ok);
+        QVERIFY(WaitAnswered(box));
+        stayedOpen = dlg->isVisible();
+        ClickButton(dlg, QDialogButtonBox::Cancel);
+    });
+    QVERIFY(!EditBaseAddresses(nullptr, doc));
+    QVERIFY(answer->ran);
+    QCOMPARE(message, QStringLiteral("The %1 cannot contain control characters.").arg(field));
+    QVERIFY(stayedOpen);
     QCOMPARE(doc.LocalBase(), std::string("/old/"));
     QVERIFY(!doc.IsModified());
 }

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +92,9 @@ class TestElementDialogs : public QObject {
     void browseCancelChangesNothing();
     void cancelKeepsInputs();
     void hyperlinkTakesTextAsTyped();
+    void clipOkWaitingForARegionSaysWhy();
+    void controlCharactersAreRefusedNamingTheField_data();
+    void controlCharactersAreRefusedNamingTheField();
 
   private:
     TempSettings settings_;
@@ -563,6 +567,85 @@ void TestElementDialogs::hyperlinkTakesTextAsTyped() {
         QCOMPARE(shown, QString::fromStdString(c.url));
         QCOMPARE(dlg.Url(), c.expected);
     }
+}
+
+void TestElementDialogs::clipOkWaitingForARegionSaysWhy() {
+    CEditClipDlg dlg(settings_.Store(), chooser_);
+    dlg.SetRegionNameList("|main|");
+    dlg.SetLocation("a.rm");
+    QString before, after;
+    bool enabledBefore = true, enabledAfter = false;
+    RunDriven(dlg, [&](QWidget* m) {
+        auto* line = m->findChild<QLabel*>(QStringLiteral("okReasonLine"));
+        QVERIFY(line);
+        before = line->text();
+        enabledBefore = OkEnabled(m);
+        QComboBox* box = RegionBox(m);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down); // picks "main" from the list
+        after = line->text();
+        enabledAfter = OkEnabled(m);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QVERIFY(!enabledBefore);
+    QCOMPARE(before, QStringLiteral("Choose the region the clip plays in"));
+    QVERIFY(enabledAfter);
+    QCOMPARE(after, QString());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TestElementDialogs::controlCharactersAreRefusedNamingTheField_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("URL, NUL") << "hyperlink" << QStringLiteral("http://a/%1").arg(QChar(0));
+    QTest::newRow("URL, escape") << "hyperlink"
+                                 << "http://a/\x1b[0m";
+    QTest::newRow("clip region") << "clip"
+                                 << "ma\x02in";
+    QTest::newRow("element region") << "element"
+                                    << "ma\x1fin";
+}
+
+void TestElementDialogs::controlCharactersAreRefusedNamingTheField() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, text);
+    std::unique_ptr<QDialog> dlg;
+    QString field;
+    if (dialog == QLatin1String("hyperlink")) {
+        auto* h = new CHyperlinkDlg;
+        h->SetUrl("http://old/");
+        dlg.reset(h);
+        field = QStringLiteral("URL");
+    } else {
+        CClipDlgBase* c = nullptr;
+        if (dialog == QLatin1String("clip"))
+            c = new CEditClipDlg(settings_.Store(), chooser_);
+        else
+            c = new CEditElementDlg(settings_.Store(), chooser_);
+        c->SetRegionNameList("|main|");
+        c->SetRegion("main");
+        dlg.reset(c);
+        field = QStringLiteral("Region");
+    }
+    QString message;
+    bool stayedOpen = false;
+    RunDriven(*dlg, [&](QWidget* m) {
+        if (auto* url = qobject_cast<QLineEdit*>(FieldForLabel(m, "&URL:")))
+            url->setText(text);
+        else
+            RegionBox(m)->setEditText(text);
+        auto box = AnswerMessage(&message);
+        ClickButton(m, QDialogButtonBox::Ok);
+        QVERIFY(WaitAnswered(box));
+        stayedOpen = m->isVisible();
+    });
+    QCOMPARE(message, QStringLiteral("The %1 cannot contain control characters.").arg(field));
+    QVERIFY(stayedOpen);
+    QCOMPARE(dlg->result(), int(QDialog::Rejected));
+    if (auto* h = qobject_cast<CHyperlinkDlg*>(dlg.get()))
+        QCOMPARE(h->Url(), std::string("http://old/"));
+    else
+        QCOMPARE(static_cast<CClipDlgBase*>(dlg.get())->Region(), std::string("main"));
 }
 
 QTEST_MAIN(TestElementDialogs)

@@ -69,6 +69,7 @@ class TstPropertiesSheet : public QObject {
     void okWithoutChangeKeepsEveryByte();
     void textTheCodePageCannotHoldIsRefused();
     void focusStartsInTheFirstField();
+    void controlCharacterInAnEditedTextIsRefused();
 };
 
 void TstPropertiesSheet::pagesAndCaptions() {
@@ -324,6 +325,25 @@ void TstPropertiesSheet::focusStartsInTheFirstField() {
     sheet.show();
     QVERIFY(QTest::qWaitForWindowActive(&sheet));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Line(&sheet, "&Title:")));
+}
+
+void TstPropertiesSheet::controlCharacterInAnEditedTextIsRefused() {
+    SummaryInfo info;
+    info.SetKeywords("k");
+    CPropertiesSheet sheet(info, nullptr);
+    sheet.show();
+    Line(&sheet, "&Keywords:")->setText(QStringLiteral("k\x01"));
+    QString shown;
+    auto answer = AnswerNextModal([&](QWidget* m) {
+        shown = MessageText(m);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QVERIFY(ClickButton(&sheet, "OK"));
+    QVERIFY(WaitAnswered(answer));
+    QCOMPARE(shown, QStringLiteral("The Keywords cannot contain control characters."));
+    QVERIFY(sheet.isVisible());
+    QCOMPARE(info.GetKeywords(), std::string("k"));
+    sheet.reject();
 }
 
 QTEST_MAIN(TstPropertiesSheet)

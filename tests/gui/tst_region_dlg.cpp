@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -100,6 +101,8 @@ class TstRegionDlg : public QObject {
     void chosenColourIsShownAndReturned();
     void pastedValuesThatWouldWrapAreRefused_data();
     void pastedValuesThatWouldWrapAreRefused();
+    void disabledOkSaysWhy_data();
+    void disabledOkSaysWhy();
 };
 
 void TstRegionDlg::captionAndTabOrder() {
@@ -467,6 +470,40 @@ void TstRegionDlg::pastedValuesThatWouldWrapAreRefused() {
     const CSmilRegion r = o.dlg->Region();
     QVERIFY(uint64_t{r.left} + r.width <= 320);
     QVERIFY(uint64_t{r.top} + r.height <= 240);
+}
+
+void TstRegionDlg::disabledOkSaysWhy_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason"); // empty: OK enabled
+    QTest::newRow("unique") << "side"
+                            << "";
+    QTest::newRow("taken") << "main"
+                           << "A region named main already exists";
+    QTest::newRow("empty") << ""
+                           << "A region needs a name";
+    QTest::newRow("fit separator") << "a : b"
+                                   << R"(Names cannot contain " : ")";
+    QTest::newRow("clip separator") << "a - b"
+                                    << R"(Names cannot contain " - ")";
+    QTest::newRow("list separator") << "a|b"
+                                    << R"(Names cannot contain "|")";
+    QTest::newRow("control character") << "a\x01z"
+                                       << "Names cannot contain control characters";
+}
+
+void TstRegionDlg::disabledOkSaysWhy() {
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    Opened o = Open(Region(0, 0, 10, 10, ""), 320, 240, "|main|", "");
+    QVERIFY(AllFound(o));
+    auto* line = o.dlg->findChild<QLabel*>(QStringLiteral("okReasonLine"));
+    QVERIFY(line);
+    o.name->setText(typed); // a control character cannot be typed, only pasted or loaded
+    QCOMPARE(o.ok->isEnabled(), reason.isEmpty());
+    QCOMPARE(line->text(), reason);
+    QVERIFY(line->isVisible());
+    // The line lies under the fields, above the buttons.
+    QVERIFY(line->geometry().top() > o.name->geometry().bottom());
 }
 
 QTEST_MAIN(TstRegionDlg)
