@@ -29,8 +29,7 @@ const std::vector<int64_t> kSizes = {1000, 10000, 100000, 1000000};
 // One generated presentation per size, saved once so that there is a file to load.
 struct Presentation {
     CKelvaneDoc doc;
-    PresentationTree tree;
-    TreeHolder holder{tree};
+    PresentationTree& tree = doc.Tree();
     PresentationShape shape;
     std::string documentPath;
     std::string scriptPath;
@@ -38,9 +37,7 @@ struct Presentation {
     size_t scriptBytes = 0; // of the script file, with CR LF line ends
 
     explicit Presentation(size_t nodes) {
-        doc.SetListener(&holder);
         shape = GeneratePresentation(doc, tree, nodes);
-        holder.SetHoldsPresentation(true);
         const std::string stem = BenchFolder() + "/show-" + std::to_string(nodes);
         documentPath = stem + ".sms";
         scriptPath = stem + ".smi";
@@ -160,9 +157,7 @@ void BM_Load(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<CKelvaneDoc>();
-        auto tree = std::make_unique<PresentationTree>();
-        TreeHolder holder(*tree);
-        doc->SetListener(&holder);
+        PresentationTree* tree = &doc->Tree();
         state.ResumeTiming();
         const bool ok = doc->OnOpenDocument(p.documentPath);
         state.PauseTiming();
@@ -171,7 +166,7 @@ void BM_Load(benchmark::State& state) {
             break;
         }
         doc.reset();
-        tree.reset();
+        tree = nullptr;
         state.ResumeTiming();
     }
     SetNodeCounters(state, p);
@@ -182,9 +177,7 @@ void BM_Load(benchmark::State& state) {
 void BM_Reopen(benchmark::State& state) {
     Presentation& p = Get(state.range(0));
     CKelvaneDoc doc;
-    PresentationTree tree;
-    TreeHolder holder(tree);
-    doc.SetListener(&holder);
+    PresentationTree& tree = doc.Tree();
     for (auto _ : state) {
         if (!doc.OnOpenDocument(p.documentPath) || tree.NodeCount() != p.shape.nodes) {
             state.SkipWithError("load failed");
@@ -205,9 +198,7 @@ void BM_LoadMemory(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<CKelvaneDoc>();
-        auto tree = std::make_unique<PresentationTree>();
-        TreeHolder holder(*tree);
-        doc->SetListener(&holder);
+        PresentationTree* tree = &doc->Tree();
         state.ResumeTiming();
 
         malloc_counter::Start();
@@ -222,7 +213,7 @@ void BM_LoadMemory(benchmark::State& state) {
         retained = malloc_counter::Current();
         labelBytes = SumLabelBytes(*tree);
         doc.reset();
-        tree.reset();
+        tree = nullptr;
         state.ResumeTiming();
     }
     const double n = static_cast<double>(p.shape.nodes);

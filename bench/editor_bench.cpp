@@ -67,9 +67,7 @@ const std::string& DocumentFile(int64_t nodes) {
     std::string& path = files[nodes];
     if (path.empty()) {
         CKelvaneDoc doc;
-        PresentationTree tree;
-        TreeHolder holder(tree);
-        doc.SetListener(&holder);
+        PresentationTree& tree = doc.Tree();
         GeneratePresentation(doc, tree, static_cast<size_t>(nodes));
         const std::string p = BenchFolder() + "/editor-" + std::to_string(nodes) + ".sms";
         if (!doc.OnSaveDocument(p))

@@ -20,9 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kelvane::CKelvaneDoc doc;
-    kelvane::PresentationTree tree;
-    kelvane::TreeHolder holder(tree);
-    doc.SetListener(&holder);
+    kelvane::PresentationTree& tree = doc.Tree();
     const kelvane::bench::PresentationShape shape =
         kelvane::bench::GeneratePresentation(doc, tree, static_cast<size_t>(nodes));
     if (!doc.OnSaveDocument(argv[2])) {

@@ -16,12 +16,10 @@ class QuietMessages : public DocumentMessages {
 };
 
 struct Session {
-    PresentationTree tree;
-    TreeHolder holder{tree};
     QuietMessages messages;
     CKelvaneDoc doc;
+    PresentationTree& tree = doc.Tree();
     Session() {
-        doc.SetListener(&holder);
         doc.SetMessages(&messages);
         doc.OnNewDocument();
     }

@@ -160,7 +160,6 @@ CMainFrame::~CMainFrame() {
     // The view is a child widget; it goes before the document it listens to.
     delete view_;
     view_ = nullptr;
-    doc_->SetListener(nullptr);
     doc_->SetMessages(nullptr);
 }
 
@@ -344,11 +343,9 @@ CMainFrame::OpenResult CMainFrame::OpenDocument(const QString& path) {
     queueMessages_ = true;
     const bool ok = doc_->OnOpenDocument(ToBytes(absolute));
     queueMessages_ = false;
-    if (!ok) {
-        // The document has started a new presentation; the view builds its initial tree.
-        doc_->SetTitle(ToBytes(DefaultTitle()));
-        view_->OnInitialUpdate();
-    } else {
+    // A failed open leaves the open presentation exactly as it was, and starts nothing
+    // (no player dialog over the message).
+    if (ok) {
         view_->OnInitialUpdate();
         AddToRecentFileList(absolute);
     }

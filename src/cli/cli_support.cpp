@@ -155,7 +155,6 @@ void CliMessages::FlushWarnings() {
 
 LoadedDocument::LoadedDocument(std::ostream& err, const std::string& shownPath)
     : messages(std::make_unique<CliMessages>(err, shownPath)) {
-    doc.SetListener(&holder);
     doc.SetMessages(messages.get());
 }
 

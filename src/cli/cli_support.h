@@ -88,9 +88,8 @@ class CliMessages : public DocumentMessages {
 
 // A document with the tree it stores, as the editor's document and view hold them.
 struct LoadedDocument {
-    PresentationTree tree;
-    TreeHolder holder{tree};
     CKelvaneDoc doc;
+    PresentationTree& tree = doc.Tree();
     std::unique_ptr<CliMessages> messages;
 
     LoadedDocument(std::ostream& err, const std::string& shownPath);

@@ -108,7 +108,6 @@ int Build(const CommandContext& ctx) {
     } catch (const JsonInputError& e) {
         throw Failure{inPath + ": " + e.what()};
     }
-    d.holder.SetHoldsPresentation(true);
     if (!d.doc.OnSaveDocument(outPath)) {
         const std::string& line = d.messages->FailureLine();
         throw Failure{line.empty() ? outPath + ": cannot save the document" : line};

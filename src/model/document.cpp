@@ -1,11 +1,14 @@
 #include "model/document.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "model/compound_file.h"
+#include "model/document_changes.h"
 #include "model/presentation_tree.h"
 #include "model/tree_archive.h"
+#include "model/tree_ops.h"
 
 namespace kelvane {
 
@@ -39,9 +42,16 @@ void CKelvaneDoc::ResetSummaryForNew() {
     summary_->SetAppName(kAppTitle);
 }
 
-void CKelvaneDoc::UpdateAllViews(int hint, const HintObject& object) {
-    if (listener_)
-        listener_->OnDocumentUpdate(hint, object);
+void CKelvaneDoc::AddObserver(DocumentObserver* observer) {
+    if (!observer || std::find(observers_.begin(), observers_.end(), observer) != observers_.end())
+        return;
+    observers_.push_back(observer);
+    tree_.AddObserver(observer);
+}
+
+void CKelvaneDoc::RemoveObserver(DocumentObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    tree_.RemoveObserver(observer);
 }
 
 void CKelvaneDoc::SetPathName(const std::string& path) {
@@ -57,24 +67,28 @@ bool CKelvaneDoc::OnNewDocument() {
     regions_.RemoveAllRegions();
     ResetSummaryForNew();
     player_ = PlayerAttributes{0, 0, kNoColor};
-    UpdateAllViews(HintClearTree, HintObject{});
+    {
+        // One reset for the observers, not a notice per fixed node.
+        PresentationTree fresh;
+        BuildInitialTree(fresh);
+        tree_.Swap(fresh);
+    }
+    notify([](DocumentObserver& o) { o.DocumentReset(); });
     return true;
 }
 
 bool CKelvaneDoc::OnOpenDocument(const std::string& path) {
-    summary_ = std::make_unique<SummaryInfo>();
-    summary_->StartEditTimer();
-
     std::string error;
     if (!LoadFile(path, error)) {
+        // Serialize takes nothing over unless the whole stream was read: the open
+        // presentation stays as it was.
         if (messages_)
             messages_->LoadFailed(path, error);
-        // Whatever was read so far is discarded: the user gets a new presentation.
-        OnNewDocument();
         return false;
     }
     SetPathName(path);
     modified_ = false;
+    notify([](DocumentObserver& o) { o.DocumentReset(); });
     return true;
 }
 
@@ -155,14 +169,7 @@ void CKelvaneDoc::Serialize(ArchiveWriter& ar, Storage& storage) {
     if (summary_)
         summary_->WriteToStorage(&storage);
 
-    size_t before = ar.Bytes().size();
-    HintObject hint;
-    hint.out = &ar;
-    hint.fileVersion = fileVersion_;
-    UpdateAllViews(HintSaveTree, hint);
-    // A stream without the tree could not be read back.
-    if (ar.Bytes().size() == before)
-        throw ArchiveError("there is no presentation tree to save");
+    SaveTreeRecords(tree_, ar);
 
     ar.WriteU32(player_.height);
     ar.WriteU32(player_.width);
@@ -179,19 +186,12 @@ void CKelvaneDoc::Serialize(ArchiveReader& ar, const Storage& storage) {
     std::string storageId = ar.ReadString();
     if (storageId != kAppTitle && messages_)
         messages_->Warning(kStorageIdWarning);
-    if (summary_)
-        summary_->ReadFromStorage(&storage);
+    auto summary = std::make_unique<SummaryInfo>();
+    summary->StartEditTimer();
+    summary->ReadFromStorage(&storage);
 
-    HintObject hint;
-    hint.in = &ar;
-    hint.fileVersion = version;
-    if (listener_) {
-        UpdateAllViews(HintLoadTree, hint);
-    } else {
-        // Nobody keeps the tree; read its records anyway to reach the fields behind them.
-        PresentationTree scratch;
-        LoadTreeRecords(scratch, ar, version);
-    }
+    PresentationTree tree;
+    LoadTreeRecords(tree, ar, version);
 
     PlayerAttributes player;
     player.height = ar.ReadU32();
@@ -211,29 +211,87 @@ void CKelvaneDoc::Serialize(ArchiveReader& ar, const Storage& storage) {
     localBase_ = std::move(local);
     remoteBase_ = std::move(remote);
     regions_ = std::move(regions);
+    summary_ = std::move(summary);
+    tree_.Swap(tree);
+}
+
+void CKelvaneDoc::InsertRegionAt(size_t index, CSmilRegion region) {
+    index = std::min(index, regions_.GetRegionCount());
+    regions_.InsertRegionAt(index, std::move(region));
+    notify([&](DocumentObserver& o) { o.RegionInserted(index); });
+}
+
+void CKelvaneDoc::RemoveRegionAt(size_t index) {
+    if (index >= regions_.GetRegionCount())
+        return;
+    regions_.RemoveRegionAt(index);
+    notify([&](DocumentObserver& o) { o.RegionRemoved(index); });
+}
+
+void CKelvaneDoc::ReplaceRegionAt(size_t index, CSmilRegion region) {
+    if (index >= regions_.GetRegionCount())
+        return;
+    regions_.At(index) = std::move(region);
+    notify([&](DocumentObserver& o) { o.RegionChanged(index); });
+}
+
+void CKelvaneDoc::ReplaceRegions(const RegionList& regions) {
+    const size_t common = std::min(regions.GetRegionCount(), regions_.GetRegionCount());
+    for (size_t i = 0; i < common; ++i)
+        if (!(regions_.At(i) == regions.At(i)))
+            ReplaceRegionAt(i, regions.At(i));
+    while (regions_.GetRegionCount() > regions.GetRegionCount())
+        RemoveRegionAt(regions_.GetRegionCount() - 1);
+    for (size_t i = regions_.GetRegionCount(); i < regions.GetRegionCount(); ++i)
+        InsertRegionAt(i, regions.At(i));
+}
+
+void CKelvaneDoc::SetPlayer(const PlayerAttributes& p) {
+    player_ = p;
+    notify([](DocumentObserver& o) { o.PlayerChanged(); });
 }
 
 void CKelvaneDoc::ApplyPlayerAttributes(uint32_t width, uint32_t height, ColorValue color) {
-    // Only a player that shrinks against a size already set clips the regions.
-    if (width < player_.width)
-        regions_.ClipRegionWidths(width);
-    if (height < player_.height)
-        regions_.ClipRegionHeights(height);
-    player_.height = height;
-    player_.width = width;
-    player_.color = color;
+    ChangePlayer change(PlayerAttributes{height, width, color});
+    change.Apply(*this);
     modified_ = true;
 }
 
-void CKelvaneDoc::SetBaseAddresses(const std::string& local, const std::string& remote) {
-    std::string oldLocal = localBase_;
+void CKelvaneDoc::SetBaseAddressesRaw(const std::string& local, const std::string& remote) {
     localBase_ = local;
     remoteBase_ = remote;
-    HintObject hint;
-    hint.oldLocalBase = &oldLocal;
-    hint.newLocalBase = &localBase_;
-    UpdateAllViews(HintRebase, hint);
+    notify([](DocumentObserver& o) { o.BasesChanged(); });
+}
+
+void CKelvaneDoc::SetBaseAddresses(const std::string& local, const std::string& remote) {
+    ChangeBaseAddresses change(local, remote);
+    change.Apply(*this);
     modified_ = true;
+}
+
+SummaryTexts CKelvaneDoc::GetSummaryTexts() const {
+    SummaryTexts t;
+    if (!summary_)
+        return t;
+    t.title = summary_->GetTitle();
+    t.subject = summary_->GetSubject();
+    t.author = summary_->GetAuthor();
+    t.keywords = summary_->GetKeywords();
+    t.comments = summary_->GetComments();
+    t.templ = summary_->GetTemplate();
+    return t;
+}
+
+void CKelvaneDoc::SetSummaryTexts(const SummaryTexts& t) {
+    if (!summary_)
+        return;
+    summary_->SetAuthor(t.author);
+    summary_->SetKeywords(t.keywords);
+    summary_->SetSubject(t.subject);
+    summary_->SetComments(t.comments);
+    summary_->SetTemplate(t.templ);
+    summary_->SetTitle(t.title);
+    notify([](DocumentObserver& o) { o.SummaryChanged(); });
 }
 
 std::string CKelvaneDoc::GetSummaryTitle() const {

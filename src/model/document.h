@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/archive.h"
+#include "model/presentation_tree.h"
 #include "model/region.h"
 #include "props/storage.h"
 #include "props/summary_info.h"
@@ -17,28 +19,31 @@ inline constexpr const char* kDocumentStreamName = "Contents";
 inline constexpr uint32_t kVersionNewKinds = 65568;      // below: old kind numbering
 inline constexpr uint32_t kVersionBaseAddresses = 65555; // at or below: no base addresses
 
-// Update hints from the document to its view.
-enum UpdateHint : int {
-    HintClearTree = 1,
-    HintLoadTree = 2,
-    HintSaveTree = 4,
-    HintRebase = 6,
+// The texts of the summary information that the properties sheet edits.
+struct SummaryTexts {
+    std::string title;
+    std::string subject;
+    std::string author;
+    std::string keywords;
+    std::string comments;
+    std::string templ;
+    bool operator==(const SummaryTexts&) const = default;
 };
 
-// What a hint carries: the archive (load or save) or the old local base address (rebase).
-struct HintObject {
-    ArchiveReader* in = nullptr;
-    ArchiveWriter* out = nullptr;
-    uint32_t fileVersion = 0;
-    const std::string* oldLocalBase = nullptr;
-    const std::string* newLocalBase = nullptr;
-};
-
-// The document's view: keeps the presentation tree and answers the update hints.
-class DocumentListener {
+// Hears of every change of a document: the tree's notices (TreeObserver) and those of the
+// document's own data. Every notice has an empty default. Added with CKelvaneDoc::AddObserver,
+// an observer hears the tree too.
+class DocumentObserver : public TreeObserver {
   public:
-    virtual ~DocumentListener() = default;
-    virtual void OnDocumentUpdate(int hint, const HintObject& object) = 0;
+    // A region record went in at, left from, or changed at index of the region list.
+    virtual void RegionInserted(size_t /*index*/) {}
+    virtual void RegionRemoved(size_t /*index*/) {}
+    virtual void RegionChanged(size_t /*index*/) {}
+    virtual void PlayerChanged() {}
+    virtual void BasesChanged() {}
+    virtual void SummaryChanged() {}
+    // New, Open: everything changed (the tree's own reset comes with it).
+    virtual void DocumentReset() {}
 };
 
 // What the document tells the user.
@@ -57,20 +62,28 @@ inline constexpr const char* kStorageIdWarning =
 
 uint32_t GetProgramVersion();
 
-// The document: regions, player attributes, base addresses, summary information, the path
-// name, title and modified flag, and the .sms file format. The tree itself is the
-// listener's; it is stored and loaded through the update hints.
+// The document: the presentation tree, regions, player attributes, base addresses, summary
+// information, the path name, title and modified flag, and the .sms file format.
+//
+// Changes that a user makes go through the reversible changes of model/document_changes.h
+// (the editor wraps them as undoable commands); the mutators below that send notices are
+// their building blocks.
 class CKelvaneDoc {
   public:
     CKelvaneDoc();
     ~CKelvaneDoc();
 
-    void SetListener(DocumentListener* l) { listener_ = l; }
     void SetMessages(DocumentMessages* m) { messages_ = m; }
 
+    // Any number of observers; each also observes the tree.
+    void AddObserver(DocumentObserver* observer);
+    void RemoveObserver(DocumentObserver* observer);
+
+    // A new presentation: the four fixed nodes, no regions, no player, no path.
     bool OnNewDocument();
-    // Loads the file. On failure the load-failure message is given and the document holds a
-    // new presentation.
+    // Loads the file into fresh data and takes it over only when the whole file was read.
+    // On failure the load-failure message is given and the document stays exactly as it was
+    // (tree, regions, player, bases, summary, path, title, modified flag).
     bool OnOpenDocument(const std::string& path);
     // Saves to path through a temporary file beside it; the old file is replaced only after
     // a complete write. On failure the save-failure message is given, the file at path is
@@ -78,10 +91,13 @@ class CKelvaneDoc {
     bool OnSaveDocument(const std::string& path);
 
     // The document stream, storing or loading; the storage is the file's root storage.
+    // Loading reads everything (tree and summary included) into fresh objects and takes them
+    // over only at the end, so a stream that fails leaves the document alone.
     void Serialize(ArchiveWriter& ar, Storage& storage);
     void Serialize(ArchiveReader& ar, const Storage& storage); // throws ArchiveError
 
-    void UpdateAllViews(int hint, const HintObject& object);
+    PresentationTree& Tree() { return tree_; }
+    const PresentationTree& Tree() const { return tree_; }
 
     // Framework data.
     const std::string& GetPathName() const { return pathName_; }
@@ -92,23 +108,31 @@ class CKelvaneDoc {
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // Regions and player.
+    // The region list itself, for building a document (loading, JSON); edits use the
+    // notifying mutators below.
     RegionList& Regions() { return regions_; }
     const RegionList& Regions() const { return regions_; }
+    void InsertRegionAt(size_t index, CSmilRegion region);
+    void RemoveRegionAt(size_t index);
+    void ReplaceRegionAt(size_t index, CSmilRegion region);
+    // The whole list at once (one RegionChanged per index that differs, inserts/removals at
+    // the end for a change of length).
+    void ReplaceRegions(const RegionList& regions);
+
     const PlayerAttributes& Player() const { return player_; }
-    void SetPlayer(const PlayerAttributes& p) { player_ = p; }
+    void SetPlayer(const PlayerAttributes& p);
+    // The player dialog's OK: clips the regions where the player shrinks against a size
+    // already set, stores the attributes and marks the document modified.
     void ApplyPlayerAttributes(uint32_t width, uint32_t height, ColorValue color);
 
     // Base addresses.
     const std::string& LocalBase() const { return localBase_; }
     const std::string& RemoteBase() const { return remoteBase_; }
-    // Stores new base addresses, sends HintRebase with the old and the new local one (also
-    // when nothing changed) and marks the document modified.
+    // Stores new base addresses, relabels the Body's clips from the old local base to the
+    // new one (also when nothing changed) and marks the document modified.
     void SetBaseAddresses(const std::string& local, const std::string& remote);
-    // Plain setter without hint (loading, building from JSON).
-    void SetBaseAddressesRaw(const std::string& local, const std::string& remote) {
-        localBase_ = local;
-        remoteBase_ = remote;
-    }
+    // Plain setter without rebase (loading, building from JSON, undo); sends BasesChanged.
+    void SetBaseAddressesRaw(const std::string& local, const std::string& remote);
 
     uint32_t FileVersion() const { return fileVersion_; }
 
@@ -118,14 +142,23 @@ class CKelvaneDoc {
     std::string GetSummarySubject() const;
     std::string GetSummaryAuthor() const;
     std::string GetSummaryComments() const;
+    SummaryTexts GetSummaryTexts() const;
+    // Stores the texts (each one set, changed or not) and sends SummaryChanged.
+    void SetSummaryTexts(const SummaryTexts& texts);
 
   private:
     void ResetSummaryForNew();
     bool LoadFile(const std::string& path, std::string& error);
     bool SaveFile(const std::string& path, std::string& error);
 
-    DocumentListener* listener_ = nullptr;
+    template <typename F> void notify(F&& f) {
+        for (DocumentObserver* o : observers_)
+            f(*o);
+    }
+
     DocumentMessages* messages_ = nullptr;
+    std::vector<DocumentObserver*> observers_;
+    PresentationTree tree_;
     RegionList regions_;
     std::string localBase_;
     std::string remoteBase_;

@@ -20,24 +20,40 @@ struct PresentationNode {
     std::string label;
 };
 
-// Receives every structural change of a tree, so that a view can stay in step. The calls
-// bracket the change like Qt's begin/end row notifications.
+// Receives every change of a tree, so that a view can stay in step. The calls bracket the
+// change like Qt's begin/end row notifications. Every notice has an empty default, so an
+// observer overrides only what it shows.
 class TreeObserver {
   public:
     virtual ~TreeObserver() = default;
-    virtual void BeforeInsert(NodeId parent, uint32_t row) = 0; // parent kNoNode: a root
-    virtual void AfterInsert(NodeId node) = 0;
-    virtual void BeforeRemove(NodeId node) = 0;
-    virtual void AfterRemove() = 0;
-    virtual void NodeChanged(NodeId node) = 0;
-    virtual void ExpandedChanged(NodeId node, bool expanded) = 0;
-    virtual void BeforeReset() = 0;
-    virtual void AfterReset() = 0;
+    // A node (with whatever subtree it already holds) goes in at row of parent; parent
+    // kNoNode: a root.
+    virtual void BeforeInsert(NodeId /*parent*/, uint32_t /*row*/) {}
+    virtual void AfterInsert(NodeId /*node*/) {}
+    // The node leaves the tree with its whole subtree.
+    virtual void BeforeRemove(NodeId /*node*/) {}
+    virtual void AfterRemove() {}
+    // The node with its subtree goes to row newRow of newParent (its row once moved).
+    virtual void BeforeMove(NodeId /*node*/, NodeId /*newParent*/, uint32_t /*newRow*/) {}
+    virtual void AfterMove(NodeId /*node*/) {}
+    // Kind, label or data word of the node changed.
+    virtual void NodeChanged(NodeId /*node*/) {}
+    virtual void ExpandedChanged(NodeId /*node*/, bool /*expanded*/) {}
+    // Everything may have changed (cleared, loaded, swapped): ids seen before mean nothing.
+    virtual void BeforeReset() {}
+    virtual void AfterReset() {}
 };
 
-// The ordered presentation tree. Nodes live in a pool addressed by NodeId; ids of removed
-// nodes are reused. Every node knows its parent and the ordered list of its children, and
-// its row among its siblings is found without walking the sibling list.
+// The ordered presentation tree. Nodes live in a pool addressed by NodeId; an id is never
+// given to another node until the tree is cleared, so an id held by an undo step or a view
+// names the same node for as long as the document is open. Every node knows its parent and
+// the ordered list of its children, and its row among its siblings is found without walking
+// the sibling list.
+//
+// A subtree may be detached: it leaves the tree (observers hear of a removal) but keeps its
+// ids, shape and data, so that attaching it again restores it exactly and at the cost of one
+// row. An undo step that deleted a subtree holds it this way, once. Purge frees a detached
+// subtree for good.
 //
 // The tree normally has exactly one root (the Script node); while it is being rebuilt it may
 // be empty.
@@ -47,12 +63,24 @@ class PresentationTree {
     PresentationTree(const PresentationTree&) = delete;
     PresentationTree& operator=(const PresentationTree&) = delete;
 
-    void SetObserver(TreeObserver* observer) { observer_ = observer; }
-    TreeObserver* Observer() const { return observer_; }
+    // Any number of observers; each hears of every change in the order they were added.
+    void AddObserver(TreeObserver* observer);
+    void RemoveObserver(TreeObserver* observer);
+    bool HasObserver(const TreeObserver* observer) const;
+    // While muted (nesting), no notices go out; Unmute of the outermost sends one reset.
+    void MuteNotices();
+    void UnmuteNotices();
 
     // --- Navigation ---
     NodeId Root() const { return root_; }
-    bool IsValid(NodeId id) const { return id < slots_.size() && slots_[id].used; }
+    // The node is in the tree (not detached, not purged).
+    bool IsValid(NodeId id) const {
+        return id < slots_.size() && slots_[id].state == State::Attached;
+    }
+    // The node is the top of a detached subtree or lies inside one.
+    bool IsDetached(NodeId id) const {
+        return id < slots_.size() && slots_[id].state == State::Detached;
+    }
     NodeId Parent(NodeId id) const { return slot(id).parent; }
     NodeId FirstChild(NodeId id) const;
     NodeId LastChild(NodeId id) const;
@@ -89,10 +117,35 @@ class PresentationTree {
     NodeId InsertAfter(NodeId sibling, PresentationNode node);
     // Inserts at a row of parent's children (row == ChildCount appends).
     NodeId InsertAt(NodeId parent, uint32_t row, PresentationNode node);
-    // Removes the node with its whole subtree.
+    // Removes the node with its whole subtree and frees it (Detach, then Purge).
     void Remove(NodeId id);
-    // Removes every node.
+    // Takes the node with its subtree out of the tree, keeping ids and data. The root
+    // cannot be detached. Returns false (nothing changed) for a node not in the tree.
+    bool Detach(NodeId id);
+    // Puts a detached subtree back at row of parent (row == ChildCount appends). Returns
+    // false (nothing changed) when id is not the top of a detached subtree or parent is not
+    // in the tree.
+    bool Attach(NodeId id, NodeId parent, uint32_t row);
+    // Frees a detached subtree: its ids are never used again.
+    void Purge(NodeId id);
+    // A new node that belongs to no tree yet (detached), and a child appended to such a
+    // node; observers hear nothing until the subtree is attached.
+    NodeId CreateDetached(PresentationNode node);
+    NodeId AppendDetachedChild(NodeId detachedParent, PresentationNode node);
+    // Moves the node with its subtree to row newRow of newParent (the row it has once moved;
+    // within the same parent the rows are counted without the node). No copy is made: the
+    // cost is the node's depth plus the two sibling lists. Returns false (nothing changed)
+    // for the root, a node or parent not in the tree, a parent inside the node's own
+    // subtree, a row beyond the end, or a move to where the node already is.
+    bool Move(NodeId id, NodeId newParent, uint32_t newRow);
+    // Removes every node; ids start again from 0 (a new document), and the generation
+    // changes, so that steps held from before know their ids are gone.
     void Clear();
+    // Exchanges the whole contents (nodes, ids, root) with other; observers of this tree
+    // hear one reset, other's observers are left alone. Both generations change.
+    void Swap(PresentationTree& other);
+    // Changes whenever ids are given anew (Clear, Swap).
+    uint64_t Generation() const { return generation_; }
     // Reserve room for n nodes (used when loading).
     void Reserve(size_t n);
     // Reserve room for n children of a node (used when loading, where the counts are known).
@@ -103,24 +156,33 @@ class PresentationTree {
     void ForEachInSubtree(NodeId id, const std::function<void(NodeId, uint32_t)>& fn) const;
 
   private:
+    enum class State : uint8_t { Free, Attached, Detached };
     struct Slot {
         PresentationNode node;
         NodeId parent = kNoNode;
         std::vector<NodeId> children;
-        mutable uint32_t row = 0; // hint; checked against the parent's list before use
+        mutable uint32_t row = 0; // the node's index in its parent's list
         bool expanded = false;
-        bool used = false;
+        State state = State::Free;
     };
     const Slot& slot(NodeId id) const { return slots_[id]; }
     Slot& slot(NodeId id) { return slots_[id]; }
-    NodeId allocate(PresentationNode node, NodeId parent);
+    NodeId allocate(PresentationNode node, NodeId parent, State state);
     void renumberFrom(NodeId parent, uint32_t row) const;
+    // Sets the state of id and its whole subtree; returns the number of nodes.
+    size_t markSubtree(NodeId id, State state);
+    template <typename F> void notify(F&& f) {
+        if (muted_ == 0)
+            for (TreeObserver* o : observers_)
+                f(*o);
+    }
 
     std::vector<Slot> slots_;
-    std::vector<NodeId> free_;
     NodeId root_ = kNoNode;
     size_t count_ = 0;
-    TreeObserver* observer_ = nullptr;
+    uint64_t generation_ = 0;
+    std::vector<TreeObserver*> observers_;
+    int muted_ = 0;
 };
 
 } // namespace kelvane

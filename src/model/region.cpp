@@ -39,6 +39,11 @@ void RegionList::RemoveRegionAt(size_t index) {
         regions_.erase(regions_.begin() + static_cast<long>(index));
 }
 
+void RegionList::InsertRegionAt(size_t index, CSmilRegion region) {
+    index = std::min(index, regions_.size());
+    regions_.insert(regions_.begin() + static_cast<long>(index), std::move(region));
+}
+
 int RegionList::FindRegion(std::string_view name) const {
     for (size_t i = regions_.size(); i-- > 0;)
         if (regions_[i].name == name)

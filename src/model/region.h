@@ -54,6 +54,8 @@ class RegionList {
     const std::vector<CSmilRegion>& All() const { return regions_; }
 
     void AddRegion(CSmilRegion region) { regions_.push_back(std::move(region)); }
+    // index beyond the end appends.
+    void InsertRegionAt(size_t index, CSmilRegion region);
     void RemoveRegionAt(size_t index);
     void RemoveAllRegions() { regions_.clear(); }
     // Index of the last region named exactly `name`, or -1.

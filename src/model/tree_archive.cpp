@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
 
@@ -59,26 +60,17 @@ int32_t ConvertOldKind(int32_t kind) {
     return kind;
 }
 
-// Detaches the tree's observer while the tree is rebuilt and tells it afterwards, once, that
-// everything changed; also when the rebuild fails half-way.
+// Mutes the tree's observers while the tree is rebuilt; they hear of it once, as a reset,
+// also when the rebuild fails half-way.
 class ResetScope {
   public:
-    explicit ResetScope(PresentationTree& tree) : tree_(tree), observer_(tree.Observer()) {
-        if (observer_)
-            observer_->BeforeReset();
-        tree_.SetObserver(nullptr);
-    }
-    ~ResetScope() {
-        tree_.SetObserver(observer_);
-        if (observer_)
-            observer_->AfterReset();
-    }
+    explicit ResetScope(PresentationTree& tree) : tree_(tree) { tree_.MuteNotices(); }
+    ~ResetScope() { tree_.UnmuteNotices(); }
     ResetScope(const ResetScope&) = delete;
     ResetScope& operator=(const ResetScope&) = delete;
 
   private:
     PresentationTree& tree_;
-    TreeObserver* observer_;
 };
 
 } // namespace
@@ -232,36 +224,6 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
         // walk over the whole tree.
         tree.SetExpanded(added, true);
         previous = added;
-    }
-}
-
-void TreeHolder::OnDocumentUpdate(int hint, const HintObject& object) {
-    switch (hint) {
-    case HintClearTree:
-        tree_.Clear();
-        holds_ = false;
-        BuildInitialTree(tree_);
-        holds_ = true;
-        break;
-    case HintLoadTree:
-        if (!object.in)
-            return;
-        holds_ = false;
-        LoadTreeRecords(tree_, *object.in, object.fileVersion);
-        holds_ = true;
-        break;
-    case HintSaveTree:
-        if (object.out)
-            SaveTreeRecords(tree_, *object.out);
-        break;
-    case HintRebase: {
-        static const std::string kEmpty;
-        RebaseLocations(tree_, object.oldLocalBase ? *object.oldLocalBase : kEmpty,
-                        object.newLocalBase ? *object.newLocalBase : kEmpty);
-        break;
-    }
-    default:
-        break;
     }
 }
 

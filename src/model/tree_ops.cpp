@@ -89,47 +89,58 @@ void ExpandFrom(PresentationTree& tree, NodeId start) {
         tree.SetExpanded(n, true);
 }
 
-void RebaseLocations(PresentationTree& tree, std::string_view oldBase, std::string_view newBase) {
+std::vector<NodeLabel> RebasedLabels(const PresentationTree& tree, std::string_view oldBase,
+                                     std::string_view newBase) {
+    std::vector<NodeLabel> out;
     NodeId body = GetBodyNode(tree);
     if (body == kNoNode)
-        return;
-    std::vector<NodeId> clips;
+        return out;
     WalkTree(tree, body, [&](NodeId n, int32_t) {
-        if (IsClip(tree.Kind(n)))
-            clips.push_back(n);
-    });
-    for (NodeId n : clips) {
+        if (!IsClip(tree.Kind(n)))
+            return;
         const std::string& label = tree.Label(n);
         std::string location = GetNodeLocation(label);
         if (location.empty())
-            continue;
+            return;
         std::string region = GetNodeRegion(label);
         if (!IsAbsoluteLocation(location))
             location = std::string(oldBase) + location;
         location = StripLocalBase(location, newBase);
         std::string relabelled = MakeClipLabel(region, location);
         if (relabelled != label)
-            tree.SetLabel(n, std::move(relabelled));
-    }
+            out.push_back({n, std::move(relabelled)});
+    });
+    return out;
+}
+
+void RebaseLocations(PresentationTree& tree, std::string_view oldBase, std::string_view newBase) {
+    for (NodeLabel& l : RebasedLabels(tree, oldBase, newBase))
+        tree.SetLabel(l.node, std::move(l.label));
+}
+
+std::vector<NodeLabel> RenamedRegionLabels(const PresentationTree& tree, std::string_view oldName,
+                                           std::string_view newName) {
+    std::vector<NodeLabel> out;
+    NodeId body = GetBodyNode(tree);
+    if (body == kNoNode || oldName.empty())
+        return out;
+    WalkTree(tree, body, [&](NodeId n, int32_t) {
+        // Only clips carry a region part; an anchor's URL may hold " - " too and is left alone.
+        if (IsClip(tree.Kind(n)) && GetNodeRegion(tree.Label(n)) == oldName) {
+            std::string label = std::string(newName);
+            label += kClipSeparator;
+            label += GetNodeLocation(tree.Label(n));
+            out.push_back({n, std::move(label)});
+        }
+    });
+    return out;
 }
 
 size_t RenameRegionReferences(PresentationTree& tree, std::string_view oldName,
                               std::string_view newName) {
-    NodeId body = GetBodyNode(tree);
-    if (body == kNoNode || oldName.empty())
-        return 0;
-    std::vector<NodeId> hits;
-    WalkTree(tree, body, [&](NodeId n, int32_t) {
-        // Only clips carry a region part; an anchor's URL may hold " - " too and is left alone.
-        if (IsClip(tree.Kind(n)) && GetNodeRegion(tree.Label(n)) == oldName)
-            hits.push_back(n);
-    });
-    for (NodeId n : hits) {
-        std::string label = std::string(newName);
-        label += kClipSeparator;
-        label += GetNodeLocation(tree.Label(n));
-        tree.SetLabel(n, std::move(label));
-    }
+    std::vector<NodeLabel> hits = RenamedRegionLabels(tree, oldName, newName);
+    for (NodeLabel& l : hits)
+        tree.SetLabel(l.node, std::move(l.label));
     return hits.size();
 }
 

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/presentation_tree.h"
 
@@ -44,8 +45,23 @@ void WalkTree(const PresentationTree& tree, NodeId start,
 // Expands start and everything the walk from it reaches.
 void ExpandFrom(PresentationTree& tree, NodeId start);
 
+// A node and the label it gets.
+struct NodeLabel {
+    NodeId node;
+    std::string label;
+};
+
+// The Body's clips whose label changes when the local base address goes from oldBase to
+// newBase, each with its new label.
+std::vector<NodeLabel> RebasedLabels(const PresentationTree& tree, std::string_view oldBase,
+                                     std::string_view newBase);
 // Relabels the Body's clips after the local base address changed from oldBase to newBase.
 void RebaseLocations(PresentationTree& tree, std::string_view oldBase, std::string_view newBase);
+
+// The clips under the Body whose region part equals oldName exactly, each with the label
+// that names newName instead.
+std::vector<NodeLabel> RenamedRegionLabels(const PresentationTree& tree, std::string_view oldName,
+                                           std::string_view newName);
 
 // Relabels every clip under the Body whose region part equals oldName exactly.
 // Returns the number of relabelled nodes.

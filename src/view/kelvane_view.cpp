@@ -176,7 +176,7 @@ bool ConfirmScriptTarget(QWidget* parent, const QString& path) {
 
 CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
                            QWidget* parent)
-    : QTreeView(parent), doc_(doc), store_(store), chooser_(chooser),
+    : QTreeView(parent), doc_(doc), store_(store), chooser_(chooser), tree_(doc.Tree()),
       model_(std::make_unique<PresentationModel>(tree_)) {
     // The default durations: Image first, then Text.
     imageDuration_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Image", 10000));
@@ -265,16 +265,22 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
         if (drag_.dragging)
             FinishDrag();
     });
+    // A tree built, loaded or swapped in whole shows its nodes' expanded flags.
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+        SyncExpandedFromTree();
+        viewport()->update();
+        emit commandStateChanged();
+    });
 
-    doc_.SetListener(this);
+    doc_.AddObserver(this);
 }
 
 CKelvaneView::~CKelvaneView() {
     startTimer_.stop();
     if (drag_.dragging)
         viewport()->releaseMouse();
-    // The view goes before the document in some shutdown orders; leave no dangling listener.
-    doc_.SetListener(nullptr);
+    // The view goes before the document in some shutdown orders; leave no dangling observer.
+    doc_.RemoveObserver(this);
     setModel(nullptr);
 }
 
@@ -461,19 +467,32 @@ bool CKelvaneView::OnCommand(int commandId) {
 // --- Start-up and the document's hints ------------------------------------------------------
 
 void CKelvaneView::OnInitialUpdate() {
-    if (holdsPresentation_)
+    if (tree_.Empty()) {
+        BuildNewPresentation();
+        awaitingInitialUpdate_ = true;
+    }
+    if (!awaitingInitialUpdate_)
         return;
-    BuildNewPresentation();
+    awaitingInitialUpdate_ = false;
+    SyncExpandedFromTree();
+    NodeId rootLayout = GetHeaderNode(tree_);
+    if (rootLayout != kNoNode)
+        rootLayout = tree_.FirstChild(rootLayout);
+    SelectNode(rootLayout);
     startTimer_.start(kPlayerDialogDelayMs, this);
-    holdsPresentation_ = true;
 }
 
 void CKelvaneView::BuildNewPresentation() {
-    if (!tree_.Empty())
-        tree_.Clear();
-    const NodeId rootLayout = BuildInitialTree(tree_);
-    SyncExpandedFromTree();
-    SelectNode(rootLayout);
+    PresentationTree fresh;
+    BuildInitialTree(fresh);
+    tree_.Swap(fresh);
+}
+
+void CKelvaneView::DocumentReset() {
+    // A document without a path is a new presentation: it waits for its initial update.
+    awaitingInitialUpdate_ = doc_.GetPathName().empty();
+    startTimer_.stop();
+    emit commandStateChanged();
 }
 
 void CKelvaneView::timerEvent(QTimerEvent* event) {
@@ -487,53 +506,6 @@ void CKelvaneView::timerEvent(QTimerEvent* event) {
         return;
     }
     QTreeView::timerEvent(event);
-}
-
-void CKelvaneView::OnDocumentUpdate(int hint, const HintObject& object) {
-    switch (hint) {
-    case HintClearTree:
-        model_->BeginBulkChange();
-        tree_.Clear();
-        model_->EndBulkChange();
-        holdsPresentation_ = false;
-        emit commandStateChanged();
-        break;
-    case HintLoadTree: {
-        if (!object.in)
-            return;
-        // The tree is rebuilt as one model reset; a failed load still ends the reset, and the
-        // document then starts a new presentation.
-        struct BulkScope {
-            PresentationModel& m;
-            explicit BulkScope(PresentationModel& model) : m(model) { m.BeginBulkChange(); }
-            ~BulkScope() { m.EndBulkChange(); }
-        };
-        {
-            BulkScope bulk(*model_);
-            holdsPresentation_ = false;
-            tree_.Clear();
-            LoadTreeRecords(tree_, *object.in, object.fileVersion);
-        }
-        holdsPresentation_ = true;
-        SyncExpandedFromTree();
-        viewport()->update();
-        emit commandStateChanged();
-        break;
-    }
-    case HintSaveTree:
-        if (object.out)
-            SaveTreeRecords(tree_, *object.out);
-        viewport()->update();
-        break;
-    case HintRebase: {
-        const std::string oldBase = object.oldLocalBase ? *object.oldLocalBase : std::string();
-        const std::string newBase = object.newLocalBase ? *object.newLocalBase : doc_.LocalBase();
-        RebaseLocations(tree_, oldBase, newBase);
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 // --- Expanded state -------------------------------------------------------------------------

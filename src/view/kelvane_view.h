@@ -41,10 +41,10 @@ struct DragState {
     bool imageShown = false;
 };
 
-class CKelvaneView : public QTreeView, public DocumentListener {
+class CKelvaneView : public QTreeView, public DocumentObserver {
     Q_OBJECT
   public:
-    // The view registers itself as the document's listener.
+    // The view shows the document's tree and observes the document.
     CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
                  QWidget* parent = nullptr);
     ~CKelvaneView() override;
@@ -69,15 +69,16 @@ class CKelvaneView : public QTreeView, public DocumentListener {
     // True for the commands OnCommand carries.
     static bool IsViewCommand(int commandId);
 
-    // After the document has been created or loaded: builds the initial tree unless a
-    // presentation is loaded, and then starts the one-shot timer that opens the player
-    // dialog 500 ms later.
+    // After the document has been created or loaded: for a new presentation (the tree is
+    // built if the document has none yet) selects the Root Layout and starts the one-shot
+    // timer that opens the player dialog 500 ms later; a loaded one is left as it is.
     void OnInitialUpdate();
-    bool HoldsPresentation() const { return holdsPresentation_; }
+    // The view shows a presentation that needs no initial update.
+    bool HoldsPresentation() const { return !tree_.Empty() && !awaitingInitialUpdate_; }
     bool PlayerTimerPending() const { return startTimer_.isActive(); }
 
-    // DocumentListener: 1 clear, 2 load, 4 save, 6 rebase.
-    void OnDocumentUpdate(int hint, const HintObject& object) override;
+    // DocumentObserver: a new document waits for its initial update.
+    void DocumentReset() override;
 
     // --- The commands' operations, at the selected node ---
     void InsertContainer(NodeKind kind);
@@ -153,9 +154,9 @@ class CKelvaneView : public QTreeView, public DocumentListener {
     CKelvaneDoc& doc_;
     SettingsStore& store_;
     FileChooser& chooser_;
-    PresentationTree tree_;
+    PresentationTree& tree_;
     std::unique_ptr<PresentationModel> model_;
-    bool holdsPresentation_ = false;
+    bool awaitingInitialUpdate_ = false;
     bool verbose_ = true;
     bool generateMetafile_ = true;
     int32_t indent_ = 3;

@@ -6,12 +6,11 @@ namespace kelvane {
 
 PresentationModel::PresentationModel(PresentationTree& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree) {
-    tree_.SetObserver(this);
+    tree_.AddObserver(this);
 }
 
 PresentationModel::~PresentationModel() {
-    if (tree_.Observer() == this)
-        tree_.SetObserver(nullptr);
+    tree_.RemoveObserver(this);
 }
 
 QModelIndex PresentationModel::IndexOf(NodeId node) const {
@@ -131,6 +130,33 @@ void PresentationModel::AfterRemove() {
     if (bulkDepth_ > 0)
         return;
     endRemoveRows();
+}
+
+void PresentationModel::BeforeMove(NodeId node, NodeId newParent, uint32_t newRow) {
+    if (bulkDepth_ > 0)
+        return;
+    const NodeId oldParent = tree_.Parent(node);
+    const int from = static_cast<int>(tree_.Row(node));
+    // Qt counts the destination row before the move: within one parent, a move down names
+    // the row after the one the node will hold.
+    int to = static_cast<int>(newRow);
+    if (oldParent == newParent && to > from)
+        ++to;
+    moving_ = beginMoveRows(IndexOf(oldParent), from, from, IndexOf(newParent), to);
+    if (!moving_) {
+        // Not a move Qt can express (it never is for a tree that checks its moves): reset.
+        beginResetModel();
+    }
+}
+
+void PresentationModel::AfterMove(NodeId) {
+    if (bulkDepth_ > 0)
+        return;
+    if (moving_)
+        endMoveRows();
+    else
+        endResetModel();
+    moving_ = false;
 }
 
 void PresentationModel::NodeChanged(NodeId node) {

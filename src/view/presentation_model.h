@@ -44,6 +44,8 @@ class PresentationModel : public QAbstractItemModel, public TreeObserver {
     void AfterInsert(NodeId node) override;
     void BeforeRemove(NodeId node) override;
     void AfterRemove() override;
+    void BeforeMove(NodeId node, NodeId newParent, uint32_t newRow) override;
+    void AfterMove(NodeId node) override;
     void NodeChanged(NodeId node) override;
     void ExpandedChanged(NodeId node, bool expanded) override;
     void BeforeReset() override;
@@ -56,6 +58,7 @@ class PresentationModel : public QAbstractItemModel, public TreeObserver {
   private:
     PresentationTree& tree_;
     int bulkDepth_ = 0;
+    bool moving_ = false;
 };
 
 } // namespace kelvane

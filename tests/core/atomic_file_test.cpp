@@ -34,12 +34,10 @@ using testing::WriteFileBytes;
 
 // A presentation with a few clips, as the editor holds it.
 struct Presentation {
-    PresentationTree tree;
-    TreeHolder holder{tree};
     RecordingMessages messages;
     CKelvaneDoc doc;
+    PresentationTree& tree = doc.Tree();
     Presentation() {
-        doc.SetListener(&holder);
         doc.SetMessages(&messages);
         doc.OnNewDocument();
         for (int i = 0; i < 200; ++i)

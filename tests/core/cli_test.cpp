@@ -154,10 +154,8 @@ class CliTest : public ::testing::Test {
     // the script file holds it.
     static std::string WriterScript(const std::string& sms, int indent, bool verbose,
                                     const std::string& target, bool remote) {
-        PresentationTree tree;
-        TreeHolder holder(tree);
         CKelvaneDoc doc;
-        doc.SetListener(&holder);
+        PresentationTree& tree = doc.Tree();
         EXPECT_TRUE(doc.OnOpenDocument(sms));
         doc.SetPathName(sms);
         SmilWriter w(tree, ScriptInputs::FromDocument(doc, indent, verbose));
@@ -244,10 +242,8 @@ TEST_F(CliTest, MissingKeysGiveANewDocument) {
     EXPECT_EQ(dump["summary"]["title"], "");
     EXPECT_EQ(dump["summary"]["created"], clock::LocalDateTimeText(kEpoch));
     // The bytes equal those of a new document saved by the core.
-    PresentationTree tree;
-    TreeHolder holder(tree);
     CKelvaneDoc doc;
-    doc.SetListener(&holder);
+    PresentationTree& tree = doc.Tree();
     doc.OnNewDocument();
     ASSERT_TRUE(doc.OnSaveDocument(Path("core.sms")));
     CompoundFileStorage a, b;
@@ -396,10 +392,8 @@ TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
     const std::string name = "re\xE2\x82";
     const std::string title = "T\xC0\xAFtle";
     {
-        PresentationTree tree;
-        TreeHolder holder(tree);
         CKelvaneDoc doc;
-        doc.SetListener(&holder);
+        PresentationTree& tree = doc.Tree();
         doc.OnNewDocument();
         NodeId clip =
             tree.AppendChild(GetBodyNode(tree), PresentationNode{NodeKind::Image, 900, label});
@@ -418,10 +412,8 @@ TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
     EXPECT_EQ(dump["summary"]["title"], "T" + R + R + "tle");
 
     EXPECT_EQ(ReadFile(Path("bytes.sms")), before);
-    PresentationTree tree;
-    TreeHolder holder(tree);
     CKelvaneDoc doc;
-    doc.SetListener(&holder);
+    PresentationTree& tree = doc.Tree();
     ASSERT_TRUE(doc.OnOpenDocument(Path("bytes.sms")));
     EXPECT_EQ(tree.Label(tree.LastChild(GetBodyNode(tree))), label);
     EXPECT_EQ(doc.Regions().At(0).name, name);

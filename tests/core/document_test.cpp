@@ -30,31 +30,23 @@ using testing::WriteFileBytes;
 
 constexpr uint32_t kThisVersion = 65571;
 
-// Records every hint before the tree holder answers it.
-class RecordingListener : public DocumentListener {
+// Counts the document's own notices.
+class RecordingObserver : public DocumentObserver {
   public:
-    explicit RecordingListener(PresentationTree& tree) : holder(tree) {}
-    void OnDocumentUpdate(int hint, const HintObject& object) override {
-        hints.push_back(hint);
-        if (hint == HintRebase) {
-            rebaseOld = object.oldLocalBase ? *object.oldLocalBase : "<none>";
-            rebaseNew = object.newLocalBase ? *object.newLocalBase : "<none>";
-        }
-        holder.OnDocumentUpdate(hint, object);
-    }
-    TreeHolder holder;
-    std::vector<int> hints;
-    std::string rebaseOld, rebaseNew;
+    void DocumentReset() override { ++resets; }
+    void BasesChanged() override { ++basesChanged; }
+    void AfterReset() override { ++treeResets; }
+    int resets = 0, basesChanged = 0, treeResets = 0;
 };
 
 // A document with its tree, as the editor has them after start-up without a file.
 struct Session {
-    PresentationTree tree;
-    RecordingListener listener{tree};
+    RecordingObserver observer;
     RecordingMessages messages;
     CKelvaneDoc doc;
+    PresentationTree& tree = doc.Tree();
     Session() {
-        doc.SetListener(&listener);
+        doc.AddObserver(&observer);
         doc.SetMessages(&messages);
         doc.OnNewDocument();
     }
@@ -64,7 +56,7 @@ struct Session {
 
 void ExpectNewPresentation(const Session& s) {
     EXPECT_EQ(Shape(s.tree), testing::kInitialShape);
-    EXPECT_TRUE(s.listener.holder.HoldsPresentation());
+    EXPECT_TRUE(!s.tree.Empty());
     EXPECT_EQ(s.doc.GetPathName(), "");
     EXPECT_EQ(s.doc.Regions().GetRegionCount(), 0u);
     EXPECT_EQ(s.doc.Player(), (PlayerAttributes{0, 0, kNoColor}));
@@ -171,7 +163,7 @@ TEST(Document, RoundTripKeepsEverything) {
     EXPECT_EQ(back.doc.GetPathName(), path);
     EXPECT_EQ(back.doc.GetTitle(), "show.sms");
     EXPECT_FALSE(back.doc.IsModified());
-    EXPECT_TRUE(back.listener.holder.HoldsPresentation());
+    EXPECT_TRUE(!back.tree.Empty());
 
     // The clip "v - a.rm" with begin 900 and end 0 as its record holds it.
     Bytes record;
@@ -333,9 +325,10 @@ TEST(Document, NewDocumentKeepsTheBaseAddressesOnly) {
     BuildSample(s);
     s.doc.Summary()->SetTitle("Old");
     ASSERT_TRUE(s.doc.OnSaveDocument(dir / "a.sms"));
-    s.listener.hints.clear();
+    s.observer = {};
     ASSERT_TRUE(s.doc.OnNewDocument());
-    EXPECT_EQ(s.listener.hints, std::vector<int>{HintClearTree});
+    EXPECT_EQ(s.observer.resets, 1);
+    EXPECT_EQ(s.observer.treeResets, 1);
     ExpectNewPresentation(s);
     EXPECT_EQ(s.doc.LocalBase(), "c:\\media\\");
     EXPECT_EQ(s.doc.RemoteBase(), "rtsp://server/media/");
@@ -347,11 +340,9 @@ TEST(Document, BaseAddressChangeRebasesTheClips) {
     Session s;
     s.doc.SetBaseAddressesRaw("c:\\a\\", "");
     NodeId clip = s.tree.AppendChild(s.Body(), {NodeKind::RealMedia, 0, "v - b\\x.rm"});
-    s.listener.hints.clear();
+    s.observer = {};
     s.doc.SetBaseAddresses("c:\\a\\b\\", "rtsp://s/");
-    EXPECT_EQ(s.listener.hints, std::vector<int>{HintRebase});
-    EXPECT_EQ(s.listener.rebaseOld, "c:\\a\\");
-    EXPECT_EQ(s.listener.rebaseNew, "c:\\a\\b\\");
+    EXPECT_EQ(s.observer.basesChanged, 1);
     EXPECT_EQ(s.tree.Label(clip), "v - x.rm");
     EXPECT_EQ(s.doc.RemoteBase(), "rtsp://s/");
     EXPECT_TRUE(s.doc.IsModified());
@@ -359,7 +350,7 @@ TEST(Document, BaseAddressChangeRebasesTheClips) {
     // Unchanged addresses still notify the view and mark the document modified.
     s.doc.SetModifiedFlag(false);
     s.doc.SetBaseAddresses("c:\\a\\b\\", "rtsp://s/");
-    EXPECT_EQ(s.listener.hints, (std::vector<int>{HintRebase, HintRebase}));
+    EXPECT_EQ(s.observer.basesChanged, 2);
     EXPECT_EQ(s.tree.Label(clip), "v - x.rm");
     EXPECT_TRUE(s.doc.IsModified());
 }
@@ -413,20 +404,24 @@ std::string SampleContents() {
     return ContentsOf(dir / "sample.sms");
 }
 
-// A session that has a document with regions open, so that a failed load must reset it.
+// A session that has a document with regions open and modified, which a failed load must
+// leave exactly as it was.
 struct LoadedSession : Session {
     explicit LoadedSession(const std::string& goodPath) {
         EXPECT_TRUE(doc.OnOpenDocument(goodPath));
         doc.SetBaseAddressesRaw("c:\\keep\\", "rtsp://keep/");
+        doc.SetModifiedFlag(true);
         messages.warnings.clear();
+        before = testing::DocumentState(doc);
     }
+    std::string before;
 };
 
-void ExpectCleanFailure(Session& s, const std::string& path) {
+void ExpectCleanFailure(LoadedSession& s, const std::string& path) {
     ASSERT_EQ(s.messages.loadFailures.size(), 1u);
     EXPECT_EQ(s.messages.loadFailures[0].rfind(path + ": ", 0), 0u) << s.messages.loadFailures[0];
     EXPECT_GT(s.messages.loadFailures[0].size(), path.size() + 2); // a reason is given
-    ExpectNewPresentation(s);
+    EXPECT_EQ(testing::DocumentState(s.doc), s.before);
     EXPECT_EQ(s.doc.LocalBase(), "c:\\keep\\");
     EXPECT_EQ(s.doc.RemoteBase(), "rtsp://keep/");
 }

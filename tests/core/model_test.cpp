@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "model/archive.h"
+#include "model/compound_file.h"
+#include "model/document.h"
 #include "model/labels.h"
 #include "model/presentation_tree.h"
 #include "model/region.h"
@@ -683,11 +685,6 @@ TEST(TreeRecords, DataWordFromTheStoredTimes) {
 class ResetCounter : public TreeObserver {
   public:
     void BeforeInsert(NodeId, uint32_t) override { ++inserts; }
-    void AfterInsert(NodeId) override {}
-    void BeforeRemove(NodeId) override {}
-    void AfterRemove() override {}
-    void NodeChanged(NodeId) override {}
-    void ExpandedChanged(NodeId, bool) override {}
     void BeforeReset() override { ++before; }
     void AfterReset() override { ++after; }
     int inserts = 0, before = 0, after = 0;
@@ -696,7 +693,7 @@ class ResetCounter : public TreeObserver {
 TEST(TreeRecords, ObserverSeesOneResetAlsoWhenLoadingFails) {
     Presentation p;
     ResetCounter obs;
-    p.tree.SetObserver(&obs);
+    p.tree.AddObserver(&obs);
     Bytes good;
     good.u32(4).initialRecords();
     ArchiveReader r(good.str());
@@ -711,7 +708,8 @@ TEST(TreeRecords, ObserverSeesOneResetAlsoWhenLoadingFails) {
     EXPECT_THROW(LoadTreeRecords(p.tree, rb, GetProgramVersion()), ArchiveError);
     EXPECT_EQ(obs.before, 2);
     EXPECT_EQ(obs.after, 2);
-    EXPECT_EQ(p.tree.Observer(), &obs);
+    EXPECT_TRUE(p.tree.HasObserver(&obs));
+    p.tree.RemoveObserver(&obs);
 }
 
 TEST(TreeRecords, EmptyTreeIsNotSaved) {
@@ -720,35 +718,26 @@ TEST(TreeRecords, EmptyTreeIsNotSaved) {
     EXPECT_THROW(SaveTreeRecords(t, w), ArchiveError);
 }
 
-TEST(TreeHolder, AnswersTheHints) {
-    PresentationTree tree;
-    TreeHolder holder(tree);
-    EXPECT_FALSE(holder.HoldsPresentation());
-    holder.OnDocumentUpdate(HintClearTree, HintObject{});
-    EXPECT_TRUE(holder.HoldsPresentation());
+TEST(DocumentTree, NewRebaseSaveAndLoadGoThroughTheDocument) {
+    CKelvaneDoc doc;
+    PresentationTree& tree = doc.Tree();
+    EXPECT_TRUE(tree.Empty());
+    doc.OnNewDocument();
     EXPECT_EQ(Shape(tree), testing::kInitialShape);
 
     NodeId clip = tree.AppendChild(GetBodyNode(tree), Clip(NodeKind::RealMedia, "v - b/x.rm"));
-    std::string oldBase = "/m/", newBase = "/m/b/";
-    HintObject rebase;
-    rebase.oldLocalBase = &oldBase;
-    rebase.newLocalBase = &newBase;
-    holder.OnDocumentUpdate(HintRebase, rebase);
+    doc.SetBaseAddressesRaw("/m/", "");
+    doc.SetBaseAddresses("/m/b/", "");
     EXPECT_EQ(tree.Label(clip), "v - x.rm");
 
     ArchiveWriter w;
-    HintObject save;
-    save.out = &w;
-    holder.OnDocumentUpdate(HintSaveTree, save);
-    holder.OnDocumentUpdate(3, save); // not a hint of the view: nothing
-    holder.OnDocumentUpdate(HintClearTree, HintObject{});
+    CompoundFileStorage storage;
+    doc.Serialize(w, storage);
+    doc.OnNewDocument();
     EXPECT_EQ(tree.NodeCount(), 4u);
 
     ArchiveReader r(w.Bytes());
-    HintObject load;
-    load.in = &r;
-    load.fileVersion = GetProgramVersion();
-    holder.OnDocumentUpdate(HintLoadTree, load);
+    doc.Serialize(r, storage);
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(tree.NodeCount(), 5u);
     EXPECT_EQ(tree.Label(tree.FirstChild(GetBodyNode(tree))), "v - x.rm");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/compound_file.h"
 #include "model/document.h"
 #include "model/presentation_tree.h"
 
@@ -122,5 +123,23 @@ inline std::string Shape(const PresentationTree& tree) {
 }
 
 inline constexpr const char* kInitialShape = "0:0 1:1 2:3 1:2";
+
+// The document stream as a save would write it (tree, player, bases, regions), with the
+// path, title, modified flag and summary texts: everything a failed open must leave alone and
+// an undo must put back.
+inline std::string DocumentState(CKelvaneDoc& doc) {
+    ArchiveWriter w;
+    CompoundFileStorage storage;
+    doc.Serialize(w, storage);
+    const SummaryTexts t = doc.GetSummaryTexts();
+    std::string s(w.Bytes());
+    for (const std::string* part : {&doc.GetPathName(), &doc.GetTitle(), &t.title, &t.subject,
+                                    &t.author, &t.keywords, &t.comments, &t.templ}) {
+        s += '\0';
+        s += *part;
+    }
+    s += doc.IsModified() ? "\0modified" : "\0clean";
+    return s;
+}
 
 } // namespace kelvane::testing

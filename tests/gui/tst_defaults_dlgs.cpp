@@ -14,16 +14,23 @@ using namespace kelvane;
 using namespace kelvane::test;
 
 namespace {
-// Records the hints the document sends.
-struct HintLog : DocumentListener {
+// Records each change of the base addresses the document announces, with the local base
+// before and after it.
+struct HintLog : DocumentObserver {
     struct Entry {
-        int hint;
         std::string oldLocal, newLocal;
     };
     std::vector<Entry> entries;
-    void OnDocumentUpdate(int hint, const HintObject& o) override {
-        entries.push_back({hint, o.oldLocalBase ? *o.oldLocalBase : "<none>",
-                           o.newLocalBase ? *o.newLocalBase : "<none>"});
+    CKelvaneDoc* doc = nullptr;
+    std::string last;
+    void Watch(CKelvaneDoc& d) {
+        doc = &d;
+        last = d.LocalBase();
+        d.AddObserver(this);
+    }
+    void BasesChanged() override {
+        entries.push_back({last, doc->LocalBase()});
+        last = doc->LocalBase();
     }
 };
 
@@ -277,14 +284,13 @@ void TstDefaultsDlgs::baseAddressLabelsShowExamples() {
 void TstDefaultsDlgs::editBaseAddressesSendsTheHintEvenWithoutChange() {
     CKelvaneDoc doc;
     HintLog log;
-    doc.SetListener(&log);
     doc.SetBaseAddressesRaw("/old/", "srv/");
+    log.Watch(doc);
     doc.SetModifiedFlag(false);
     auto answer = AnswerNextModal([](QWidget* dlg) { ClickButton(dlg, "OK"); });
     QVERIFY(EditBaseAddresses(nullptr, doc));
     QVERIFY(answer->ran);
     QCOMPARE(log.entries.size(), size_t(1));
-    QCOMPARE(log.entries[0].hint, int(HintRebase));
     QCOMPARE(log.entries[0].oldLocal, std::string("/old/"));
     QVERIFY(doc.IsModified());
 
@@ -305,8 +311,8 @@ void TstDefaultsDlgs::editBaseAddressesSendsTheHintEvenWithoutChange() {
 void TstDefaultsDlgs::editBaseAddressesCancelChangesNothing() {
     CKelvaneDoc doc;
     HintLog log;
-    doc.SetListener(&log);
     doc.SetBaseAddressesRaw("/old/", "srv/");
+    log.Watch(doc);
     doc.SetModifiedFlag(false);
     auto answer = AnswerNextModal([](QWidget* dlg) {
         TypeInto(FieldStartingWith(dlg, "&Local"), "/new");

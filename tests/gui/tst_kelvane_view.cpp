@@ -640,11 +640,14 @@ void TestKelvaneView::clearHint() {
     Fixture f;
     f.Load(BuildSample);
     QVERIFY(f.view->HoldsPresentation());
-    f.doc.OnNewDocument(); // sends the clear hint
-    QVERIFY(f.Tree().Empty());
+    f.doc.OnNewDocument(); // one reset to the four fixed nodes, waiting for the initial update
+    QCOMPARE(f.Tree().NodeCount(), size_t(4));
     QVERIFY(!f.view->HoldsPresentation());
-    QCOMPARE(f.view->model()->rowCount(), 0);
+    QCOMPARE(f.view->model()->rowCount(), 1);
     QCOMPARE(f.view->SelectedNode(), kNoNode);
+    f.view->OnInitialUpdate();
+    QVERIFY(f.view->HoldsPresentation());
+    QCOMPARE(f.view->SelectedNode(), Find(f.Tree(), "Root Layout"));
 }
 
 void TestKelvaneView::saveHintWritesTheTree() {

@@ -78,7 +78,7 @@ class TestMainFrame : public QObject {
     void askToSave();
     void exitAsksToSaveAndStoresTheBarLayout();
     void barLayoutIsRestored();
-    void failedLoadLeavesNewPresentation();
+    void failedLoadKeepsTheOpenPresentation();
     void failedSaveLeavesTheDocument();
     void recentFileList();
     void drops_data();
@@ -286,23 +286,33 @@ void TestMainFrame::barLayoutIsRestored() {
     QVERIFY(f.Frame().Commands().Action(ID_VIEW_TOOLBAR)->isChecked());
 }
 
-void TestMainFrame::failedLoadLeavesNewPresentation() {
+void TestMainFrame::failedLoadKeepsTheOpenPresentation() {
     ShellFixture f;
     f.StartNew();
     f.AddContent();
-    QVERIFY(f.SaveTo(f.Path(QStringLiteral("good.sms"))));
+    const QString good = f.Path(QStringLiteral("good.sms"));
+    QVERIFY(f.SaveTo(good));
+    const QStringList tree = f.TreeDump();
+    const QString title = f.Frame().windowTitle();
     const QString bad = f.Path(QStringLiteral("bad.sms"));
     WriteGarbage(bad);
 
-    f.Chooser().QueueAccept(bad);
-    auto message = AnswerMessage(bad, QMessageBox::Ok, QMessageBox::Critical);
-    f.Frame().Commands().Action(ID_FILE_OPEN)->trigger();
-    QVERIFY(WaitAnswered(message));
-    QCOMPARE(f.TreeDump(), kInitialTree);
-    QCOMPARE(f.Frame().windowTitle(), QStringLiteral("Untitled[*] - Kelvane"));
-    QVERIFY(f.Frame().Document().GetPathName().empty());
-    QVERIFY(!f.Frame().RecentFiles().contains(bad));
-    CloseNextModal(); // a new presentation asks for the player
+    for (const QString& path : {bad, f.Path(QStringLiteral("missing.sms"))}) {
+        f.Chooser().QueueAccept(path);
+        auto message = AnswerMessage(path, QMessageBox::Ok, QMessageBox::Critical);
+        f.Frame().Commands().Action(ID_FILE_OPEN)->trigger();
+        QVERIFY(WaitAnswered(message));
+        QCOMPARE(f.TreeDump(), tree);
+        QCOMPARE(f.Frame().windowTitle(), title);
+        QCOMPARE(f.Frame().Document().GetPathName(), good.toStdString());
+        QVERIFY(!f.Frame().Document().IsModified());
+        QVERIFY(!f.Frame().RecentFiles().contains(path));
+        // No player dialog follows the message.
+        QVERIFY(!f.Frame().View().PlayerTimerPending());
+        ModalGuard guard;
+        QTest::qWait(700);
+        QCOMPARE(guard.Count(), 0);
+    }
 }
 
 void TestMainFrame::failedSaveLeavesTheDocument() {
@@ -369,7 +379,6 @@ void TestMainFrame::recentFileList() {
     auto message = AnswerMessage(paths[3], QMessageBox::Ok, QMessageBox::Critical);
     gone->trigger();
     QVERIFY(WaitAnswered(message));
-    CloseNextModal(); // the new presentation's player dialog
     QVERIFY(!f.Frame().RecentFiles().contains(paths[3]));
     QCOMPARE(f.Frame().RecentFiles().size(), 3);
 }

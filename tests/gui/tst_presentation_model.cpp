@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "model/archive.h"
+#include "model/document.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
 #include "view/node_pictures.h"

@@ -11,10 +11,9 @@ void LoadThroughHint(CKelvaneView& view, const PresentationTree& tree) {
     ArchiveWriter w;
     SaveTreeRecords(tree, w);
     ArchiveReader r(w.Bytes());
-    HintObject h;
-    h.in = &r;
-    h.fileVersion = GetProgramVersion();
-    view.OnDocumentUpdate(HintLoadTree, h);
+    PresentationTree loaded;
+    LoadTreeRecords(loaded, r, GetProgramVersion());
+    view.Document().Tree().Swap(loaded);
 }
 
 } // namespace kelvane::test
