@@ -65,10 +65,8 @@ TEST(PaddedFile, ASmallDocumentPaddedTo3GBReadsLikeTheSmallOne) {
     TempDir dir;
     const std::string small = dir / "small.sms", padded = dir / "padded.sms";
     {
-        PresentationTree tree;
-        TreeHolder holder(tree);
         CKelvaneDoc doc;
-        doc.SetListener(&holder);
+        PresentationTree& tree = doc.Tree();
         doc.OnNewDocument();
         for (int i = 0; i < 20; ++i)
             tree.AppendChild(GetBodyNode(tree), {NodeKind::Image, 5000, "main - pic.gif"});
