@@ -25,7 +25,6 @@ int Import(const CommandContext& ctx) {
     if (!r.ok)
         throw Failure{inPath + ": " + r.error};
     ApplyImportedScript(script, d.doc);
-    d.holder.SetHoldsPresentation(true);
     if (!d.doc.OnSaveDocument(outPath)) {
         const std::string& line = d.messages->FailureLine();
         throw Failure{line.empty() ? outPath + ": cannot save the document" : line};

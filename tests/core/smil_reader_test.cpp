@@ -24,13 +24,9 @@ using testing::TempDir;
 
 // A document with the tree it stores, as the command-line tool holds them.
 struct Doc {
-    PresentationTree tree;
-    TreeHolder holder{tree};
     CKelvaneDoc doc;
-    Doc() {
-        doc.SetListener(&holder);
-        doc.OnNewDocument();
-    }
+    PresentationTree& tree = doc.Tree();
+    Doc() { doc.OnNewDocument(); }
 };
 
 struct Options {
@@ -181,7 +177,6 @@ std::string RegionText(const CSmilRegion& r) {
 void GenerateRoundTrippable(Doc& d, size_t nodes, uint32_t seed) {
     d.tree.Clear();
     bench::GeneratePresentation(d.doc, d.tree, nodes, seed);
-    d.holder.SetHoldsPresentation(true);
     d.tree.ForEachInSubtree(GetBodyNode(d.tree), [&](NodeId n, uint32_t) {
         if (d.tree.Kind(n) == NodeKind::Anchor && d.tree.Label(n) == kAnchorLabel &&
             d.tree.HasChildren(n))
@@ -248,7 +243,6 @@ void BuildEveryShape(Doc& d) {
     PresentationTree& t = d.tree;
     t.Clear();
     BuildInitialTree(t);
-    d.holder.SetHoldsPresentation(true);
     d.doc.SetPlayer(PlayerAttributes{240, 320, 0x00302010u});
     const NodeId header = GetHeaderNode(t);
     const CSmilRegion regions[] = {
