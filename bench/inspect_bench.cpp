@@ -26,15 +26,12 @@ const std::vector<int64_t> kSizes = {1000, 10000, 100000, 1000000};
 
 struct Presentation {
     CKelvaneDoc doc;
-    PresentationTree tree;
-    TreeHolder holder{tree};
+    PresentationTree& tree = doc.Tree();
     PresentationShape shape;
     std::string scriptPath;
 
     explicit Presentation(size_t nodes) {
-        doc.SetListener(&holder);
         shape = GeneratePresentation(doc, tree, nodes);
-        holder.SetHoldsPresentation(true);
         const std::string stem = BenchFolder() + "/inspect-" + std::to_string(nodes);
         doc.SetPathName(stem + ".sms");
         scriptPath = stem + ".smi";
