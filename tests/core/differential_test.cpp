@@ -54,12 +54,10 @@ std::string RandomText(std::mt19937& rng) {
 
 // A document and its tree of about n nodes in the given shape.
 struct Generated {
-    PresentationTree tree;
-    TreeHolder holder{tree};
     CKelvaneDoc doc;
+    PresentationTree& tree = doc.Tree();
 
     Generated(Shape shape, size_t n, uint32_t seed) {
-        doc.SetListener(&holder);
         doc.OnNewDocument();
         std::mt19937 rng(seed);
         std::uniform_int_distribution<uint32_t> any;
