@@ -30,6 +30,9 @@ enum CommandId : int {
     ID_PUBLISH_REMOTELY = 32796,
     ID_FILE_PROPERTIES = 32810,
     ID_SETTINGS_SCRIPT = 32815,
+    // The layout canvas
+    ID_FILE_EXPORT_LAYOUT = 32840,
+    ID_VIEW_LAYOUT = 32841,
 
     // Standard commands
     ID_FILE_NEW = 57600,

@@ -40,6 +40,9 @@ constexpr CommandSpec kCommands[] = {
      false, true, O::Frame},
     {ID_FILE_SAVE_AS, kFile, nullptr, "Save &As...", "Save the active document with a new name",
      "Save As", nullptr, 0, false, false, O::Frame},
+    {ID_FILE_EXPORT_LAYOUT, kFile, nullptr, "Export &Layout Picture...",
+     "Save a picture of the player window and its regions", "Export Layout Picture", nullptr, 0,
+     false, false, O::Frame},
     {ID_FILE_PRINT, kFile, nullptr, "&Print...\tCtrl+P", "Print the active document", "Print",
      nullptr, 4, true, true, O::Frame},
     {ID_FILE_PRINT_PREVIEW, kFile, nullptr, "Print Pre&view", "Display full pages", "Print Preview",
@@ -75,6 +78,8 @@ constexpr CommandSpec kCommands[] = {
      nullptr, 0, false, false, O::Frame},
     {ID_VIEW_STATUS_BAR, kView, nullptr, "&Status Bar", "Show or hide the status bar",
      "Toggle StatusBar", nullptr, 0, false, false, O::Frame},
+    {ID_VIEW_LAYOUT, kView, nullptr, "&Layout", "Show or hide the layout canvas", "Toggle Layout",
+     nullptr, 0, false, false, O::Frame},
     {ID_VIEW_EXPAND_ALL, kView, nullptr, "Expand All", "Expand all nodes of the tree view/nExpand",
      nullptr, nullptr, 0, true, false, O::View},
 
@@ -187,7 +192,8 @@ CommandActions::CommandActions(QMainWindow* window) : QObject(window), window_(w
         }
         if (spec.owner == CommandOwner::Disabled)
             action->setEnabled(false);
-        if (spec.id == ID_VIEW_TOOLBAR || spec.id == ID_VIEW_STATUS_BAR) {
+        if (spec.id == ID_VIEW_TOOLBAR || spec.id == ID_VIEW_STATUS_BAR ||
+            spec.id == ID_VIEW_LAYOUT) {
             action->setCheckable(true);
             action->setChecked(true);
         }

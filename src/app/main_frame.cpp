@@ -30,6 +30,7 @@
 #include "app/toolbar_pictures.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
+#include "view/layout_canvas.h"
 #include "view/node_pictures.h"
 
 namespace kelvane {
@@ -105,6 +106,8 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     view_ = new CKelvaneView(*doc_, *store_, *chooser_, this);
     view_->setObjectName(QStringLiteral("KelvaneView"));
     setCentralWidget(view_);
+    layoutDock_ = new LayoutDock(*view_, *store_, *chooser_, this);
+    addDockWidget(Qt::RightDockWidgetArea, layoutDock_);
 
     commands_ = new CommandActions(this);
     commands_->BuildMenus(menuBar());
@@ -117,6 +120,10 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
     commands_->BuildToolBar(toolBar_);
     addToolBar(Qt::TopToolBarArea, toolBar_);
+    connect(layoutDock_, &QDockWidget::visibilityChanged, this, [this] {
+        if (QAction* a = commands_->Action(ID_VIEW_LAYOUT))
+            a->setChecked(!layoutDock_->isHidden());
+    });
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
         if (QAction* a = commands_->Action(ID_VIEW_TOOLBAR))
             a->setChecked(visible);
@@ -157,7 +164,10 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
-    // The view is a child widget; it goes before the document it listens to.
+    // The layout dock follows the tree view, and the view is a child widget; both go before
+    // the document they show.
+    delete layoutDock_;
+    layoutDock_ = nullptr;
     delete view_;
     view_ = nullptr;
     doc_->SetMessages(nullptr);
@@ -248,6 +258,8 @@ void CMainFrame::UpdateCommands() {
         a->setChecked(!toolBar_->isHidden());
     if (QAction* a = commands_->Action(ID_VIEW_STATUS_BAR))
         a->setChecked(!statusBar()->isHidden());
+    if (QAction* a = commands_->Action(ID_VIEW_LAYOUT); a && layoutDock_)
+        a->setChecked(!layoutDock_->isHidden());
 }
 
 void CMainFrame::OnCommand(int id) {
@@ -284,6 +296,12 @@ void CMainFrame::OnCommand(int id) {
         break;
     case ID_VIEW_STATUS_BAR:
         statusBar()->setVisible(statusBar()->isHidden());
+        break;
+    case ID_VIEW_LAYOUT:
+        layoutDock_->setVisible(layoutDock_->isHidden());
+        break;
+    case ID_FILE_EXPORT_LAYOUT:
+        layoutDock_->ExportPicture();
         break;
     default:
         if (const CommandSpec* spec = FindCommand(id); spec && spec->owner == CommandOwner::View)

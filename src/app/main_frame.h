@@ -16,6 +16,7 @@ class QToolBar;
 namespace kelvane {
 
 class CKelvaneView;
+class LayoutDock;
 class CommandActions;
 
 // The editor's main window: menus, toolbar and status bar built from the command table, the
@@ -33,6 +34,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
 
     CKelvaneDoc& Document() { return *doc_; }
     CKelvaneView& View() { return *view_; }
+    LayoutDock& Layout() { return *layoutDock_; }
     SettingsStore& Store() { return *store_; }
     FileChooser& Chooser() { return *chooser_; }
     CommandActions& Commands() { return *commands_; }
@@ -133,6 +135,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     std::unique_ptr<FileChooser> chooser_;
     std::unique_ptr<CKelvaneDoc> doc_;
     CKelvaneView* view_ = nullptr;
+    LayoutDock* layoutDock_ = nullptr;
     CommandActions* commands_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* readyLabel_ = nullptr;

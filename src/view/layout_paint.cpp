@@ -26,13 +26,13 @@ QFont LabelFont(qreal pixelSize) {
 
 } // namespace
 
-QColor ToQColor(ColorValue c) {
+QColor ColorValueToQColor(ColorValue c) {
     return QColor(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
                   static_cast<int>((c >> 16) & 0xFFu));
 }
 
 QColor PlayerFillColor(ColorValue c) {
-    return c == kNoColor ? QColor(Qt::black) : ToQColor(c);
+    return c == kNoColor ? QColor(Qt::black) : ColorValueToQColor(c);
 }
 
 QColor ContrastColor(const QColor& c) {
@@ -75,7 +75,7 @@ QString ElidedLabel(const QString& label, qreal boxWidth, qreal labelPixelSize) 
 void PaintRegionBox(QPainter& p, const CSmilRegion& r, const QString& label,
                     const RegionLook& look) {
     const bool filled = r.color != kNoColor;
-    const QColor under = filled ? ToQColor(r.color) : PlayerFillColor(look.behind);
+    const QColor under = filled ? ColorValueToQColor(r.color) : PlayerFillColor(look.behind);
     QColor ink = ContrastColor(under);
 
     // Everything is drawn in device pixels, so that lines and labels keep their size at
@@ -97,7 +97,8 @@ void PaintRegionBox(QPainter& p, const CSmilRegion& r, const QString& label,
         p.drawRect(device.adjusted(half, half, -half, -half));
     }
 
-    const QString shown = ElidedLabel(label, device.width(), look.labelPixelSize);
+    const QString shown =
+        look.labelFitted ? label : ElidedLabel(label, device.width(), look.labelPixelSize);
     if (!shown.isEmpty()) {
         const QFont font = LabelFont(look.labelPixelSize);
         p.setClipRect(device, Qt::IntersectClip);
@@ -150,7 +151,7 @@ void PaintLayout(QPainter& p, const PlayerAttributes& player, const RegionList& 
             const auto [x0, x1] = span(r.left, r.width, player.width);
             const auto [y0, y1] = span(r.top, r.height, player.height);
             if (x1 > x0 && y1 > y0)
-                p.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), ToQColor(r.color));
+                p.fillRect(QRect(x0, y0, x1 - x0, y1 - y0), ColorValueToQColor(r.color));
         }
     } else {
         p.scale(scale, scale);

@@ -18,7 +18,7 @@ namespace kelvane {
 // without the widgets.
 
 // The colour a colour value paints: its low 24 bits, red in the lowest byte.
-QColor ToQColor(ColorValue c);
+QColor ColorValueToQColor(ColorValue c);
 // The player window's fill: its colour, or black for a player without one (the script
 // writes it so).
 QColor PlayerFillColor(ColorValue c);
@@ -46,6 +46,8 @@ struct RegionLook {
     // The label's font size and the outline's width, in device pixels.
     qreal labelPixelSize = 11;
     qreal lineWidth = 1;
+    // The label given is already fitted to the box (ElidedLabel), so it is drawn as it is.
+    bool labelFitted = false;
 };
 
 // Draws a region into the painter's current coordinates (player pixels): filled with its

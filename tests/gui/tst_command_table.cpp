@@ -74,6 +74,7 @@ void TestCommandTable::menusInOrderWithTexts_data() {
                                          "&Open...\tCtrl+O",
                                          "&Save\tCtrl+S",
                                          "Save &As...",
+                                         "Export &Layout Picture...",
                                          "-",
                                          "&Print...\tCtrl+P",
                                          "Print Pre&view",
@@ -90,7 +91,8 @@ void TestCommandTable::menusInOrderWithTexts_data() {
     QTest::newRow("Edit") << "&Edit"
                           << QStringList{"&Undo\tCtrl+Z",  "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                                          "&Paste\tCtrl+V", "-", "&Delete\tDel"};
-    QTest::newRow("View") << "&View" << QStringList{"&Toolbar", "&Status Bar", "-", "Expand All"};
+    QTest::newRow("View") << "&View"
+                          << QStringList{"&Toolbar", "&Status Bar", "&Layout", "-", "Expand All"};
     QTest::newRow("Insert") << "&Insert"
                             << QStringList{
                                    "&Region...", "-",         "&Sequence",    "Para&llel Streams",

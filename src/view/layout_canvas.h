@@ -1,0 +1,163 @@
+#pragma once
+#include <QDockWidget>
+#include <QGraphicsView>
+#include <QPointF>
+#include <cstdint>
+#include <memory>
+
+#include "model/layout_geometry.h"
+#include "view/layout_scene.h"
+
+class QLabel;
+class QMenu;
+class QAction;
+class QActionGroup;
+
+namespace kelvane {
+
+class CKelvaneView;
+class FileChooser;
+class SettingsStore;
+
+// The view of the layout scene: zoom (Fit follows the widget's size; 100 %; Ctrl + wheel;
+// zoom in and out), the optional grid, and the mouse and keys that edit: a region is moved by
+// dragging it, resized by its handles and nudged by the arrow keys (Shift: 10 pixels); the
+// player window is resized by its bottom-right grip. While the mouse drags, only the items
+// show the new geometry; the document learns of it once, when the button is released.
+class LayoutView : public QGraphicsView {
+    Q_OBJECT
+  public:
+    explicit LayoutView(LayoutScene& scene, QWidget* parent = nullptr);
+
+    LayoutScene& Scene() const { return scene_; }
+
+    // --- Zoom ---
+    bool FitMode() const { return fit_; }
+    qreal ZoomFactor() const;
+    void ZoomToFit();
+    void ZoomToActualSize();
+    void ZoomIn();
+    void ZoomOut();
+
+    // --- Grid: 0 = none, otherwise its spacing in player pixels; snap moves to it ---
+    void SetGrid(uint32_t spacing, bool snap);
+    uint32_t GridSpacing() const { return grid_; }
+    bool SnapToGrid() const { return snap_ && grid_ > 0; }
+
+    // Whether the mouse and the keys edit; without it they only select.
+    void SetEditable(bool on) { editable_ = on; }
+    bool Editable() const { return editable_; }
+    // A drag in progress: its item shows the new geometry.
+    bool Dragging() const { return drag_.active; }
+    // Ends a drag in progress without a change (the document changed under it, or Esc).
+    void CancelDrag();
+
+    // The point of the player under a viewport point, in player pixels (may lie outside).
+    QPointF PlayerPointAt(const QPoint& viewportPos) const;
+
+  signals:
+    void regionClicked(int index);
+    void windowClicked();
+    void emptyClicked();
+    void regionActivated(int index); // double-click
+    void windowActivated();
+    // A drag or a key press ended with a new geometry for the region.
+    void regionGeometryChosen(int index, const RegionGeometry& geometry, bool byKey);
+    void playerSizeChosen(const PlayerSize& size);
+    void pointerMoved(const QPointF& playerPos, bool inside);
+    void zoomChanged();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void SetZoom(qreal factor, bool fit);
+    void UpdateCursor(const QPointF& scenePos);
+    uint32_t SnapGrid() const { return SnapToGrid() ? grid_ : 0; }
+
+    struct Drag {
+        bool active = false; // the button is down on something that may move
+        bool moved = false;  // the pointer has moved far enough to count as a drag
+        int region = -1;     // -1: the player grip
+        LayoutHandle handle = LayoutHandle::None;
+        QPoint pressPos;          // viewport
+        QPointF pressScene;       // scene
+        RegionGeometry start;     // region
+        PlayerSize playerStart;   // player
+        RegionGeometry current;   // the geometry shown
+        PlayerSize playerCurrent; // the size shown
+    };
+
+    LayoutScene& scene_;
+    bool fit_ = true;
+    uint32_t grid_ = 0;
+    bool snap_ = false;
+    bool editable_ = false;
+    Drag drag_;
+};
+
+// The dock "Layout": the canvas of the player window and its regions beside the tree, its View
+// menu (zoom and grid), and a status line with the pointer's position in player pixels and the
+// selected region's geometry. The selection is shared with the tree both ways.
+class LayoutDock : public QDockWidget {
+    Q_OBJECT
+  public:
+    LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& chooser,
+               QWidget* parent = nullptr);
+    ~LayoutDock() override;
+
+    LayoutScene& Scene() { return *scene_; }
+    LayoutView& View() { return *view_; }
+    QLabel& StatusLine() { return *status_; }
+    QMenu& ViewMenu() { return *viewMenu_; }
+
+    // Brings the canvas in step with the document and the tree's selection.
+    void FollowDocument();
+    void FollowTreeSelection();
+
+    // File > Export Layout Picture...: asks for the file (PNG or SVG) and the scale, and writes
+    // the picture. Refusals and failures are told in a message box.
+    void ExportPicture();
+    // Writes the picture of the document's layout at scale to path, as PNG or, for a path
+    // ending in ".svg", SVG. False with the reason in error.
+    static bool WriteLayoutPicture(const CKelvaneDoc& doc, const QString& path, int scale,
+                                   QString& error);
+
+    // The settings store section and keys the grid is kept in.
+    static constexpr const char* kSettingsSection = "Layout Canvas";
+
+  private:
+    void SelectTreeNodeOfRegion(int index);
+    void SelectTreeRootLayout();
+    void UpdateStatus();
+    void ApplyGridSettings(uint32_t spacing, bool snap);
+    void BuildViewMenu();
+
+    CKelvaneView& tree_;
+    SettingsStore& store_;
+    FileChooser& chooser_;
+    std::unique_ptr<LayoutScene> scene_;
+    LayoutView* view_ = nullptr;
+    QLabel* status_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QAction* gridOff_ = nullptr;
+    QAction* grid5_ = nullptr;
+    QAction* grid10_ = nullptr;
+    QAction* snap_ = nullptr;
+    QPointF pointer_;
+    bool pointerInside_ = false;
+    // Set while the canvas selects in the tree, so that the tree's echo is not followed back.
+    bool selectingInTree_ = false;
+};
+
+} // namespace kelvane
