@@ -472,27 +472,14 @@ LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& ch
         FollowDocument();
         FollowTreeSelection();
     });
-    if (QAbstractItemModel* model = tree_.model()) {
-        // A load rebuilds the tree before it reads the player and the regions, so the scene
-        // is rebuilt once the load is over.
-        connect(
-            model, &QAbstractItemModel::modelReset, this,
-            [this] {
-                view_->CancelDrag();
-                scene_->Reset();
-                FollowTreeSelection();
-            },
-            Qt::QueuedConnection);
-        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(model, signal, this, &LayoutDock::FollowDocument);
-        connect(model, &QAbstractItemModel::dataChanged, this, &LayoutDock::FollowDocument);
-    }
+    tree_.Document().AddObserver(this);
     FollowTreeSelection();
     UpdateStatus();
     view_->ZoomToFit();
 }
 
 LayoutDock::~LayoutDock() {
+    tree_.Document().RemoveObserver(this);
     // The view goes before the scene it shows.
     scene_->disconnect(this);
     delete widget();
@@ -541,6 +528,32 @@ void LayoutDock::BuildViewMenu() {
     connect(grid10_, &QAction::triggered, this, [this, choose] { choose(10, snap_->isChecked()); });
     connect(snap_, &QAction::triggered, this,
             [this, choose](bool on) { choose(view_->GridSpacing(), on); });
+}
+
+void LayoutDock::RegionInserted(size_t index) {
+    view_->CancelDrag();
+    scene_->RegionInserted(index);
+}
+
+void LayoutDock::RegionRemoved(size_t index) {
+    view_->CancelDrag();
+    scene_->RegionRemoved(index);
+}
+
+void LayoutDock::RegionChanged(size_t index) {
+    view_->CancelDrag();
+    scene_->RegionChanged(index);
+}
+
+void LayoutDock::PlayerChanged() {
+    view_->CancelDrag();
+    scene_->PlayerChanged();
+}
+
+void LayoutDock::DocumentReset() {
+    view_->CancelDrag();
+    scene_->Reset();
+    FollowTreeSelection();
 }
 
 void LayoutDock::FollowDocument() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/document.h"
 #include "model/layout_geometry.h"
 #include "view/layout_scene.h"
 
@@ -109,7 +110,7 @@ class LayoutView : public QGraphicsView {
 // The dock "Layout": the canvas of the player window and its regions beside the tree, its View
 // menu (zoom and grid), and a status line with the pointer's position in player pixels and the
 // selected region's geometry. The selection is shared with the tree both ways.
-class LayoutDock : public QDockWidget {
+class LayoutDock : public QDockWidget, private DocumentObserver {
     Q_OBJECT
   public:
     LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& chooser,
@@ -137,6 +138,13 @@ class LayoutDock : public QDockWidget {
     static constexpr const char* kSettingsSection = "Layout Canvas";
 
   private:
+    // DocumentObserver: the canvas follows each change of the regions and the player.
+    void RegionInserted(size_t index) override;
+    void RegionRemoved(size_t index) override;
+    void RegionChanged(size_t index) override;
+    void PlayerChanged() override;
+    void DocumentReset() override;
+
     void SelectTreeNodeOfRegion(int index);
     void SelectTreeRootLayout();
     void UpdateStatus();
