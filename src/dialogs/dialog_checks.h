@@ -4,9 +4,19 @@
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace kelvane {
+
+// Gives the dialog the size its layout asks for and no other: it cannot be resized or
+// maximised, and it is never narrower than its title needs (the title follows later
+// changes of the window title).
+void FixDialogSize(QDialog* dialog);
+
+// Shows a swatch of the colour that a "#RRGGBB" field names inside the field, beside its
+// text, and keeps it in step with the text; none while the text names no colour.
+void ShowColorSwatch(QLineEdit* field);
 
 // The line under a dialog's fields that says why OK is disabled, placed in the dialog's box
 // layout just above the button box. It keeps its height while empty, so the dialog does not

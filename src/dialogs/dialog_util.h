@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "dialogs/dialog_checks.h"
 #include "dialogs/uint32_spinbox.h"
 
 namespace kelvane {
@@ -15,8 +16,10 @@ inline constexpr const char* kNotUnsignedMessage = "Please enter a positive inte
 inline constexpr const char* kNotIntegerMessage = "Please enter an integer.";
 
 // OK (default) and Cancel with their plain texts, whatever the platform theme offers,
-// closing the dialog through its accept() and reject() (overrides included).
+// closing the dialog through its accept() and reject() (overrides included). The dialog
+// keeps the size its layout gives it (FixDialogSize).
 inline void SetUpOkCancel(QDialog* dialog, QDialogButtonBox* box) {
+    FixDialogSize(dialog);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "dialogs/color_picker_dlg.h"
+#include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "script/settings_store_iface.h"
 #include "ui_player_dlg.h"
@@ -15,6 +16,7 @@ CPlayerDlg::CPlayerDlg(SettingsStore& store, QWidget* parent)
     ui_->setupUi(this);
     SetUpOkCancel(this, ui_->buttonBox);
     SetFieldMargins(ui_->colorEdit);
+    ShowColorSwatch(ui_->colorEdit);
     connect(ui_->selectButton, &QPushButton::clicked, this, [this] { OnSelectColor(); });
 }
 

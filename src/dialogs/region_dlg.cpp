@@ -32,6 +32,7 @@ CRegionDlg::CRegionDlg(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     reasonLine_ = AddOkReasonLine(this, ui_->buttonBox);
     SetFieldMargins(ui_->nameEdit);
     SetFieldMargins(ui_->colorEdit);
+    ShowColorSwatch(ui_->colorEdit);
     ui_->zIndexSpin->setBlankAllowed(true);
     connect(ui_->nameEdit, &QLineEdit::textChanged, this, [this] { ApplyNameRule(); });
     connect(ui_->selectButton, &QPushButton::clicked, this, [this] { OnSelectColor(); });
