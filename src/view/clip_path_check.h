@@ -13,9 +13,12 @@ namespace kelvane {
 // The refusal text naming the path.
 QString ClipSeparatorRefusal(const QString& path);
 
+// The refusal text for a path holding a control character, which the script cannot hold.
+QString ClipControlCharacterRefusal(const QString& path);
+
 // True when the location made from path (the local base removed from its front) can be
-// stored in a clip label. Otherwise tells the user why not, with an error box, and returns
-// false.
+// stored in a clip label and written to a script. Otherwise tells the user why not, with an error
+// box, and returns false.
 bool AcceptClipPath(QWidget* parent, const QString& path, const std::string& localBase);
 
 } // namespace kelvane

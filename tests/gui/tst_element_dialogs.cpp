@@ -454,6 +454,8 @@ void TestElementDialogs::browseChecksTheLocationToBeStored_data() {
                              << "/x - y/a.rm" << true;
     QTest::newRow("plain path") << "/media/"
                                 << "/media/a.rm" << false;
+    QTest::newRow("control character") << "/media/"
+                                       << "/media/a\x01b.rm" << true;
 }
 
 // Browse checks the location the caller will store (the local base removed) before the
@@ -485,7 +487,8 @@ void TestElementDialogs::browseChecksTheLocationToBeStored() {
     });
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     if (refused) {
-        QCOMPARE(message, ClipSeparatorRefusal(path));
+        QCOMPARE(message, path.contains(QLatin1String(" - ")) ? ClipSeparatorRefusal(path)
+                                                              : ClipControlCharacterRefusal(path));
         QCOMPARE(dlg.Location(), std::string("old.rm"));
         for (const char* key : {"DirRM", "DirRMRef", "File", "FileRef"})
             QVERIFY2(!settings.Contains("Settings", key), key);
