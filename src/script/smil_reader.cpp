@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -37,6 +40,9 @@ constexpr std::string_view kUnknownReference = "#";
 constexpr size_t kMaxReportLines = 10000;
 // Values and texts are shown in the report up to this many bytes.
 constexpr size_t kShownBytes = 60;
+// The most nodes the tree is given room for before it is read: beyond it, it grows as it
+// must.
+constexpr uint64_t kMaxReservedNodes = 4'000'000;
 // Pieces of a file handed to the parser.
 constexpr size_t kFilePiece = 256 * 1024;
 // The largest duration of an Image or Text clip: the whole data word but the value that
@@ -94,6 +100,14 @@ std::string Shown(std::string_view s, size_t n = kShownBytes) {
     return out;
 }
 
+// The pieces one after another (GCC 12 warns wrongly about chains of operator+ here).
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+    std::string s;
+    for (std::string_view p : pieces)
+        s += p;
+    return s;
+}
+
 // A clip time or duration as the writer shows it: whole seconds, a point and the tenths.
 std::string SecondsText(uint64_t ms) {
     return std::to_string(ms / 1000) + "." + std::to_string((ms / 100) % 10) + "s";
@@ -141,6 +155,15 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 // d in units of `unit` milliseconds, the fraction cut off below a millisecond.
 uint64_t ToMilliseconds(const Decimal& d, uint64_t unit) {
     uint64_t ms = SaturatingMul(d.whole, unit);
+    if (d.fraction.size() <= 9) {
+        // The usual case in 64 bits: nine digits times the longest unit stay below 2^63.
+        uint64_t num = 0, den = 1;
+        for (char c : d.fraction) {
+            num = num * 10 + static_cast<unsigned>(c - '0');
+            den *= 10;
+        }
+        return SaturatingAdd(ms, num * unit / den);
+    }
     // Eighteen digits of fraction are far finer than a millisecond of any unit.
     const std::string_view f = d.fraction.substr(0, 18);
     unsigned __int128 num = 0, den = 1;
@@ -194,6 +217,16 @@ int HexDigit(char c) {
 // 0xRRGGBB as a colour value, red in the lowest byte.
 ColorValue FromRgb(uint32_t rgb) {
     return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+// The path of a file URL, as the part of the URL that holds it.
+std::string_view PathPartOfFileUrl(std::string_view url) {
+    std::string_view rest = url.substr(std::min<size_t>(7, url.size()));
+    // "file:///C:/media/" holds a path that does not begin with a slash.
+    const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (rest.size() >= 3 && rest[0] == '/' && alpha(rest[1]) && rest[2] == ':')
+        rest.remove_prefix(1);
+    return rest;
 }
 
 // --- Region lengths ---
@@ -287,34 +320,47 @@ constexpr std::array<MediaTag, 7> kMediaTags = {{
 }};
 
 El Classify(std::string_view name, NodeKind& media) {
-    if (name == "seq")
-        return El::Seq;
-    if (name == "par")
-        return El::Par;
+    // By length first: one comparison for most names.
+    switch (name.size()) {
+    case 1:
+        return name == "a" ? El::A : El::Other;
+    case 3:
+        if (name == "seq")
+            return El::Seq;
+        if (name == "par")
+            return El::Par;
+        break;
+    case 4:
+        if (name == "meta")
+            return El::Meta;
+        if (name == "body")
+            return El::Body;
+        if (name == "head")
+            return El::Head;
+        if (name == "smil")
+            return El::Smil;
+        break;
+    case 6:
+        if (name == "region")
+            return El::Region;
+        if (name == "layout")
+            return El::Layout;
+        if (name == "switch")
+            return El::Switch;
+        break;
+    case 11:
+        if (name == "root-layout")
+            return El::RootLayout;
+        break;
+    default:
+        break;
+    }
     for (const MediaTag& m : kMediaTags) {
         if (name == m.tag) {
             media = m.kind;
             return El::Media;
         }
     }
-    if (name == "a")
-        return El::A;
-    if (name == "region")
-        return El::Region;
-    if (name == "meta")
-        return El::Meta;
-    if (name == "body")
-        return El::Body;
-    if (name == "head")
-        return El::Head;
-    if (name == "layout")
-        return El::Layout;
-    if (name == "root-layout")
-        return El::RootLayout;
-    if (name == "switch")
-        return El::Switch;
-    if (name == "smil")
-        return El::Smil;
     return El::Other;
 }
 
@@ -337,7 +383,9 @@ enum class In {
 
 struct Frame {
     In in;
-    std::string name; // the element's name, for the report
+    // The element's name, for the report: the parser's own copy, which lasts as long as the
+    // parse (elements with a prefix never open a frame).
+    std::string_view name;
     NodeId node = kNoNode;
     bool inAnchor = false;
     // Switch: how its parent reads it, its line and whether its first child was taken.
@@ -355,7 +403,8 @@ class Reader {
     // nextPiece gives the next piece of the script (empty at its end), or false with a
     // message when the input cannot be read.
     using PieceSource = std::function<bool(std::string_view&, std::string&)>;
-    SmilReadResult Parse(const PieceSource& nextPiece);
+    // sizeHint: the script's length in bytes, for the room the tree is given up front.
+    SmilReadResult Parse(const PieceSource& nextPiece, uint64_t sizeHint);
 
     // SAX entry points.
     void StartElement(xmlParserCtxtPtr ctxt, const xmlChar* localname, const xmlChar* prefix,
@@ -379,12 +428,18 @@ class Reader {
     bool ReadLayout(int line, const std::vector<Attr>& attrs);
     void ReadRootLayout(int line, const std::vector<Attr>& attrs);
     void ReadRegion(int line, const std::vector<Attr>& attrs);
-    void ReadBodyElement(int line, El el, NodeKind media, const std::string& name,
+    void ReadBodyElement(int line, El el, NodeKind media, std::string_view name,
                          const std::vector<Attr>& attrs, const Frame& parent);
     NodeId ReadClip(int line, NodeKind kind, NodeId parent, const std::vector<Attr>& attrs);
     std::optional<uint32_t> ReadClipTime(int line, const Attr& a);
     bool ReadRegionLength(int line, const Attr& a, uint32_t base, bool haveBase, uint32_t& out);
     void BodyComment(Frame& f, int line, std::string_view text);
+    // Appends a node, expanded as every node of a loaded presentation is.
+    NodeId Add(NodeId parent, PresentationNode node) {
+        const NodeId id = tree_.AppendChild(parent, std::move(node));
+        tree_.SetExpanded(id, true);
+        return id;
+    }
 
     PresentationTree& tree_;
     ImportedScript& script_;
@@ -487,9 +542,12 @@ void Reader::StartElement(xmlParserCtxtPtr ctxt, const xmlChar* localname, const
         ++skipDepth_;
         return;
     }
-    std::string name(View(localname));
-    if (prefix)
-        name = std::string(View(prefix)) + ":" + name;
+    std::string prefixed;
+    std::string_view name = View(localname);
+    if (prefix) {
+        prefixed = Cat({View(prefix), ":", name});
+        name = prefixed;
+    }
 
     attrs_.resize(static_cast<size_t>(nbAttributes));
     for (int i = 0; i < nbAttributes; ++i) {
@@ -540,7 +598,7 @@ void Reader::StartElement(xmlParserCtxtPtr ctxt, const xmlChar* localname, const
     NodeKind media = NodeKind::Text;
     const El el = prefix ? El::Other : Classify(View(localname), media);
     auto leftOut = [&] {
-        Report(line, "<" + Shown(name) + "> in <" + parent->name + "> left out");
+        Report(line, Cat({"<", Shown(name), "> in <", parent->name, "> left out"}));
         Skip();
     };
     auto pushSwitch = [&](In outer) {
@@ -695,7 +753,7 @@ void Reader::BodyComment(Frame& f, int line, std::string_view text) {
     if (text == kWarnEmptyAnchor && f.pendingError != 0) {
         // An anchor without reference and without children: the error, then the warning.
         f.pendingError = 0;
-        tree_.AppendChild(f.node, {NodeKind::Anchor, 0, std::string(kAnchorLabel)});
+        Add(f.node, {NodeKind::Anchor, 0, std::string(kAnchorLabel)});
         return;
     }
     ResolvePendingError(f);
@@ -707,14 +765,14 @@ void Reader::BodyComment(Frame& f, int line, std::string_view text) {
         return;
     }
     if (text == kWarnEmptySequence) {
-        tree_.AppendChild(f.node, {NodeKind::Sequence, 0, FixedLabel(NodeKind::Sequence)});
+        Add(f.node, {NodeKind::Sequence, 0, FixedLabel(NodeKind::Sequence)});
     } else if (text == kWarnEmptyParallel) {
-        tree_.AppendChild(f.node, {NodeKind::Parallel, 0, FixedLabel(NodeKind::Parallel)});
+        Add(f.node, {NodeKind::Parallel, 0, FixedLabel(NodeKind::Parallel)});
     } else if (text == kWarnEmptyAnchor) {
         if (f.inAnchor)
             Report(line, "comment left out: an anchor cannot lie inside an anchor");
         else
-            tree_.AppendChild(f.node, {NodeKind::Anchor, 0, std::string(kUnknownReference)});
+            Add(f.node, {NodeKind::Anchor, 0, std::string(kUnknownReference)});
     } else {
         Report(line, "comment left out");
     }
@@ -785,7 +843,7 @@ void Reader::ReadMeta(int line, const std::vector<Attr>& attrs) {
         }
         baseSeen_ = true;
         if (IsFileUrl(value)) {
-            script_.localBase = PathOfFileUrl(value);
+            script_.localBase = std::string(PathPartOfFileUrl(value));
         } else if (StartsWithIgnoreCase(value, "rtsp://")) {
             script_.remoteBase = std::string(value.substr(7));
             remoteScript_ = true;
@@ -910,13 +968,13 @@ void Reader::ReadRegion(int line, const std::vector<Attr>& attrs) {
             ReportAttribute(line, a);
         }
     }
-    tree_.AppendChild(header_, {NodeKind::Region, 0, MakeRegionLabel(r.name, r.fit)});
+    Add(header_, {NodeKind::Region, 0, MakeRegionLabel(r.name, r.fit)});
     script_.regions.push_back(std::move(r));
 }
 
 // --- body ---
 
-void Reader::ReadBodyElement(int line, El el, NodeKind media, const std::string& name,
+void Reader::ReadBodyElement(int line, El el, NodeKind media, std::string_view name,
                              const std::vector<Attr>& attrs, const Frame& parent) {
     if (el == El::Media) {
         const NodeId clip = ReadClip(line, media, parent.node, attrs);
@@ -946,13 +1004,13 @@ void Reader::ReadBodyElement(int line, El el, NodeKind media, const std::string&
             if (href && *href == kAnchorLabel)
                 Report(line, "<a href=\"Anchor\"> reads as an anchor without reference");
             std::string label(href ? *href : kAnchorLabel);
-            f.node = tree_.AppendChild(parent.node, {NodeKind::Anchor, 0, std::move(label)});
+            f.node = Add(parent.node, {NodeKind::Anchor, 0, std::move(label)});
             f.inAnchor = true;
         }
     } else {
         ReportAttributes(line, attrs);
         const NodeKind kind = el == El::Seq ? NodeKind::Sequence : NodeKind::Parallel;
-        f.node = tree_.AppendChild(parent.node, {kind, 0, FixedLabel(kind)});
+        f.node = Add(parent.node, {kind, 0, FixedLabel(kind)});
     }
     frames_.push_back(std::move(f));
 }
@@ -1009,10 +1067,11 @@ NodeId Reader::ReadClip(int line, NodeKind kind, NodeId parent, const std::vecto
             ReportAttribute(line, a);
         }
     }
-    std::string location = IsFileUrl(src) && !remoteScript_ ? PathOfFileUrl(src) : std::string(src);
+    const std::string_view location =
+        IsFileUrl(src) && !remoteScript_ ? PathPartOfFileUrl(src) : src;
     // A label is the region, " - " and the location: a separator of either's own would read
     // back as another region.
-    if (region.empty() && location.find(kClipSeparator) != std::string::npos)
+    if (region.empty() && location.find(kClipSeparator) != std::string_view::npos)
         Report(line, "src=\"" + Shown(location) +
                          "\" holds \" - \": the clip reads its front as "
                          "the region");
@@ -1020,18 +1079,21 @@ NodeId Reader::ReadClip(int line, NodeKind kind, NodeId parent, const std::vecto
         Report(line, "region=\"" + Shown(region) +
                          "\" holds \" - \": the clip reads its rest "
                          "as part of the location");
-    return tree_.AppendChild(parent, {kind, data, MakeClipLabel(region, location)});
+    return Add(parent, {kind, data, MakeClipLabel(region, location)});
 }
 
 // --- the parse ---
 
 std::once_flag gLibxmlInit;
 
-SmilReadResult Reader::Parse(const PieceSource& nextPiece) {
+SmilReadResult Reader::Parse(const PieceSource& nextPiece, uint64_t sizeHint) {
     std::call_once(gLibxmlInit, [] { xmlInitParser(); });
 
     tree_.Clear();
     script_ = ImportedScript{};
+    // A clip takes a line of some 60 to 100 bytes; room for one node in every 48 bytes spares
+    // the tree's growth steps, which would move every node made so far.
+    tree_.Reserve(static_cast<size_t>(std::min<uint64_t>(sizeHint / 48, kMaxReservedNodes)) + 4);
     BuildInitialTree(tree_);
     header_ = GetHeaderNode(tree_);
     body_ = GetBodyNode(tree_);
@@ -1127,7 +1189,6 @@ SmilReadResult Reader::Parse(const PieceSource& nextPiece) {
         if (unlisted_ > 0)
             result_.report.push_back("... and " + std::to_string(unlisted_) +
                                      " more lines like these");
-        ExpandFrom(tree_, tree_.Root());
     }
     return result_;
 }
@@ -1230,22 +1291,20 @@ bool IsFileUrl(std::string_view text) {
 }
 
 std::string PathOfFileUrl(std::string_view url) {
-    std::string_view rest = url.substr(std::min<size_t>(7, url.size()));
-    // "file:///C:/media/" holds a path that does not begin with a slash.
-    const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (rest.size() >= 3 && rest[0] == '/' && alpha(rest[1]) && rest[2] == ':')
-        rest.remove_prefix(1);
-    return std::string(rest);
+    return std::string(PathPartOfFileUrl(url));
 }
 
 SmilReadResult ReadSmilScript(std::string_view text, PresentationTree& tree,
                               ImportedScript& script) {
     Reader reader(tree, script);
-    return reader.Parse([&](std::string_view& piece, std::string&) {
-        piece = text.substr(0, std::min(kFilePiece, text.size()));
-        text.remove_prefix(piece.size());
-        return true;
-    });
+    const uint64_t size = text.size();
+    return reader.Parse(
+        [&](std::string_view& piece, std::string&) {
+            piece = text.substr(0, std::min(kFilePiece, text.size()));
+            text.remove_prefix(piece.size());
+            return true;
+        },
+        size);
 }
 
 SmilReadResult ReadSmilScriptFile(const std::string& path, PresentationTree& tree,
@@ -1258,15 +1317,20 @@ SmilReadResult ReadSmilScriptFile(const std::string& path, PresentationTree& tre
     }
     Reader reader(tree, script);
     std::string buffer(kFilePiece, '\0');
-    return reader.Parse([&](std::string_view& piece, std::string& error) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), f.get());
-        if (n == 0 && std::ferror(f.get())) {
-            error = std::string("cannot read the file: ") + std::strerror(errno);
-            return false;
-        }
-        piece = std::string_view(buffer.data(), n);
-        return true;
-    });
+    struct stat st {};
+    const uint64_t size =
+        ::fstat(::fileno(f.get()), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return reader.Parse(
+        [&](std::string_view& piece, std::string& error) {
+            const size_t n = std::fread(buffer.data(), 1, buffer.size(), f.get());
+            if (n == 0 && std::ferror(f.get())) {
+                error = std::string("cannot read the file: ") + std::strerror(errno);
+                return false;
+            }
+            piece = std::string_view(buffer.data(), n);
+            return true;
+        },
+        size);
 }
 
 void ApplyImportedScript(const ImportedScript& script, CKelvaneDoc& doc) {
