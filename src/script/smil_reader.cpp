@@ -38,6 +38,8 @@ constexpr std::string_view kUnknownReference = "#";
 
 // A report this long says what kind of script it is; a longer one would only hold memory.
 constexpr size_t kMaxReportLines = 10000;
+// The line of a report about the start tag being read, counted when the report is made.
+constexpr int kThisTag = -1;
 // Values and texts are shown in the report up to this many bytes.
 constexpr size_t kShownBytes = 60;
 // The most nodes the tree is given room for before it is read: beyond it, it grows as it
@@ -364,12 +366,62 @@ El Classify(std::string_view name, NodeKind& media) {
     return El::Other;
 }
 
+// The attributes the reader knows.
+enum class Key {
+    Other,
+    Name,
+    Content,
+    Type,
+    Width,
+    Height,
+    BackgroundColor,
+    Id,
+    Left,
+    Top,
+    Fit,
+    ZIndex,
+    Href,
+    Show,
+    Src,
+    Region,
+    Dur,
+    ClipBegin,
+    ClipEnd,
+};
+
+constexpr std::pair<const char*, Key> kKeys[] = {
+    {"src", Key::Src},
+    {"region", Key::Region},
+    {"dur", Key::Dur},
+    {"clip-begin", Key::ClipBegin},
+    {"clip-end", Key::ClipEnd},
+    {"href", Key::Href},
+    {"show", Key::Show},
+    {"id", Key::Id},
+    {"left", Key::Left},
+    {"top", Key::Top},
+    {"width", Key::Width},
+    {"height", Key::Height},
+    {"fit", Key::Fit},
+    {"z-index", Key::ZIndex},
+    {"background-color", Key::BackgroundColor},
+    {"name", Key::Name},
+    {"content", Key::Content},
+    {"type", Key::Type},
+};
+
 // An attribute as the parser hands it over.
 struct Attr {
-    std::string_view name; // with its prefix, "prefix:name"
+    const xmlChar* local = nullptr;
+    const xmlChar* prefix = nullptr;
+    Key key = Key::Other; // Other for every name with a prefix
     std::string_view value;
-    std::string qualified; // storage for a prefixed name
 };
+
+// "prefix:name" or "name".
+std::string NameOf(const Attr& a) {
+    return a.prefix ? Cat({View(a.prefix), ":", View(a.local)}) : std::string(View(a.local));
+}
 
 // Where the children of an open element go.
 enum class In {
@@ -434,6 +486,24 @@ class Reader {
     std::optional<uint32_t> ReadClipTime(int line, const Attr& a);
     bool ReadRegionLength(int line, const Attr& a, uint32_t base, bool haveBase, uint32_t& out);
     void BodyComment(Frame& f, int line, std::string_view text);
+    // The parser keeps one copy of every name in its dictionary, so that a name the reader
+    // knows is found by its address; the dictionary's copies are looked up once.
+    void InternNames(xmlDictPtr dict);
+    Key KeyOf(const xmlChar* local) const {
+        for (const auto& [name, key] : keys_)
+            if (name == local)
+                return key;
+        return Key::Other;
+    }
+    El ElementOf(const xmlChar* local, NodeKind& media) const {
+        for (const auto& e : elements_) {
+            if (e.name == local) {
+                media = e.media;
+                return e.el;
+            }
+        }
+        return Classify(View(local), media);
+    }
     // Appends a node, expanded as every node of a loaded presentation is.
     NodeId Add(NodeId parent, PresentationNode node) {
         const NodeId id = tree_.AppendChild(parent, std::move(node));
@@ -443,9 +513,17 @@ class Reader {
 
     PresentationTree& tree_;
     ImportedScript& script_;
+    xmlParserCtxtPtr ctxt_ = nullptr;
     SmilReadResult result_;
     size_t unlisted_ = 0; // report lines beyond kMaxReportLines
     std::vector<Frame> frames_;
+    std::vector<std::pair<const xmlChar*, Key>> keys_;
+    struct InternedElement {
+        const xmlChar* name;
+        El el;
+        NodeKind media;
+    };
+    std::vector<InternedElement> elements_;
     size_t skipDepth_ = 0; // open elements left out with their content
     std::vector<Attr> attrs_;
     bool rootSeen_ = false;
@@ -498,12 +576,14 @@ void Reader::Report(int line, std::string text) {
         ++unlisted_;
         return;
     }
+    if (line == kThisTag)
+        line = StartTagLine(ctxt_);
     result_.report.push_back("line " + std::to_string(line) + ": " + std::move(text));
 }
 
 void Reader::ReportAttribute(int line, const Attr& a, std::string_view reason) {
     std::string s = "attribute ";
-    s += a.name;
+    s += NameOf(a);
     s += "=\"";
     s += Shown(a.value);
     s += "\" left out";
@@ -553,14 +633,11 @@ void Reader::StartElement(xmlParserCtxtPtr ctxt, const xmlChar* localname, const
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar** a = attributes + 5 * i;
         Attr& attr = attrs_[static_cast<size_t>(i)];
+        attr.local = a[0];
+        attr.prefix = a[1];
         attr.value =
             std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
-        if (a[1]) {
-            attr.qualified = std::string(View(a[1])) + ":" + std::string(View(a[0]));
-            attr.name = attr.qualified;
-        } else {
-            attr.name = View(a[0]);
-        }
+        attr.key = a[1] ? Key::Other : KeyOf(a[0]);
     }
 
     if (!rootSeen_) {
@@ -591,12 +668,13 @@ void Reader::StartElement(xmlParserCtxtPtr ctxt, const xmlChar* localname, const
         Report(top.line, "<switch> imported as its first child");
         in = top.outer;
     }
-    const int line = StartTagLine(ctxt);
+    // The line is counted only when something is reported.
+    const int line = kThisTag;
     if (in == In::Body)
         ResolvePendingError(frames_.back());
 
     NodeKind media = NodeKind::Text;
-    const El el = prefix ? El::Other : Classify(View(localname), media);
+    const El el = prefix ? El::Other : ElementOf(localname, media);
     auto leftOut = [&] {
         Report(line, Cat({"<", Shown(name), "> in <", parent->name, "> left out"}));
         Skip();
@@ -607,7 +685,7 @@ void Reader::StartElement(xmlParserCtxtPtr ctxt, const xmlChar* localname, const
         f.in = In::Switch;
         f.name = "switch";
         f.outer = outer;
-        f.line = line;
+        f.line = StartTagLine(ctxt);
         f.taken = false;
         f.pendingError = 0;
         frames_.push_back(std::move(f));
@@ -816,9 +894,9 @@ void Reader::Error(const xmlError& e) {
 void Reader::ReadMeta(int line, const std::vector<Attr>& attrs) {
     std::optional<std::string_view> name, content;
     for (const Attr& a : attrs) {
-        if (a.name == "name")
+        if (a.key == Key::Name)
             name = a.value;
-        else if (a.name == "content")
+        else if (a.key == Key::Content)
             content = a.value;
         else
             ReportAttribute(line, a);
@@ -863,13 +941,13 @@ void Reader::ReadMeta(int line, const std::vector<Attr>& attrs) {
 
 bool Reader::ReadLayout(int line, const std::vector<Attr>& attrs) {
     for (const Attr& a : attrs) {
-        if (a.name == "type" && Trim(a.value) != "text/smil-basic-layout") {
+        if (a.key == Key::Type && Trim(a.value) != "text/smil-basic-layout") {
             Report(line, "<layout type=\"" + Shown(a.value) + "\"> left out");
             return false;
         }
     }
     for (const Attr& a : attrs)
-        if (a.name != "type")
+        if (a.key != Key::Type)
             ReportAttribute(line, a);
     return true;
 }
@@ -881,15 +959,15 @@ void Reader::ReadRootLayout(int line, const std::vector<Attr>& attrs) {
     }
     rootLayoutSeen_ = true;
     for (const Attr& a : attrs) {
-        if (a.name == "width" || a.name == "height") {
+        if (a.key == Key::Width || a.key == Key::Height) {
             const Length l = ParseLength(a.value);
             uint32_t px = 0;
             if (l.form != LengthForm::Pixels || !RoundedScaled(l.value, 1, 1, px)) {
                 ReportAttribute(line, a, "not a number of pixels");
                 continue;
             }
-            (a.name == "width" ? script_.player.width : script_.player.height) = px;
-        } else if (a.name == "background-color") {
+            (a.key == Key::Width ? script_.player.width : script_.player.height) = px;
+        } else if (a.key == Key::BackgroundColor) {
             if (auto c = ParseColorValue(a.value))
                 script_.player.color = *c;
             else
@@ -922,7 +1000,7 @@ bool Reader::ReadRegionLength(int line, const Attr& a, uint32_t base, bool haveB
 
 void Reader::ReadRegion(int line, const std::vector<Attr>& attrs) {
     const auto id =
-        std::find_if(attrs.begin(), attrs.end(), [](const Attr& a) { return a.name == "id"; });
+        std::find_if(attrs.begin(), attrs.end(), [](const Attr& a) { return a.key == Key::Id; });
     if (id == attrs.end() || id->value.empty()) {
         Report(line, "<region> without id left out");
         return;
@@ -931,17 +1009,17 @@ void Reader::ReadRegion(int line, const std::vector<Attr>& attrs) {
     r.name = std::string(id->value);
     const PlayerAttributes& p = script_.player;
     for (const Attr& a : attrs) {
-        if (a.name == "id") {
+        if (a.key == Key::Id) {
             continue;
-        } else if (a.name == "left") {
+        } else if (a.key == Key::Left) {
             ReadRegionLength(line, a, p.width, rootLayoutSeen_, r.left);
-        } else if (a.name == "top") {
+        } else if (a.key == Key::Top) {
             ReadRegionLength(line, a, p.height, rootLayoutSeen_, r.top);
-        } else if (a.name == "width") {
+        } else if (a.key == Key::Width) {
             ReadRegionLength(line, a, p.width, rootLayoutSeen_, r.width);
-        } else if (a.name == "height") {
+        } else if (a.key == Key::Height) {
             ReadRegionLength(line, a, p.height, rootLayoutSeen_, r.height);
-        } else if (a.name == "fit") {
+        } else if (a.key == Key::Fit) {
             const std::string_view fit = Trim(a.value);
             if (fit == "hidden")
                 r.fit.clear(); // the empty fit means hidden
@@ -949,7 +1027,7 @@ void Reader::ReadRegion(int line, const std::vector<Attr>& attrs) {
                 r.fit = std::string(fit);
             else
                 ReportAttribute(line, a, "not fill, meet or hidden");
-        } else if (a.name == "z-index") {
+        } else if (a.key == Key::ZIndex) {
             std::string_view v = Trim(a.value);
             if (!v.empty() && v[0] == '+')
                 v.remove_prefix(1);
@@ -959,7 +1037,7 @@ void Reader::ReadRegion(int line, const std::vector<Attr>& attrs) {
                 ReportAttribute(line, a, "not a whole number");
             else
                 r.zIndex = z;
-        } else if (a.name == "background-color") {
+        } else if (a.key == Key::BackgroundColor) {
             if (auto c = ParseColorValue(a.value))
                 r.color = *c;
             else
@@ -988,9 +1066,9 @@ void Reader::ReadBodyElement(int line, El el, NodeKind media, std::string_view n
     if (el == El::A) {
         std::optional<std::string_view> href;
         for (const Attr& a : attrs) {
-            if (a.name == "href")
+            if (a.key == Key::Href)
                 href = a.value;
-            else if (a.name == "show" && Trim(a.value) == "replace")
+            else if (a.key == Key::Show && Trim(a.value) == "replace")
                 continue; // what every link does here
             else
                 ReportAttribute(line, a);
@@ -1030,12 +1108,12 @@ std::optional<uint32_t> Reader::ReadClipTime(int line, const Attr& a) {
     }
     const uint64_t max = uint64_t{kMaxClipUnits} * 100;
     if (*ms > max) {
-        Report(line, "attribute " + std::string(a.name) + "=\"" + Shown(a.value) + "\" held at " +
+        Report(line, "attribute " + NameOf(a) + "=\"" + Shown(a.value) + "\" held at " +
                          SecondsText(max));
         return static_cast<uint32_t>(max);
     }
     if (*ms % 100 != 0)
-        Report(line, "attribute " + std::string(a.name) + "=\"" + Shown(a.value) + "\" kept as " +
+        Report(line, "attribute " + NameOf(a) + "=\"" + Shown(a.value) + "\" kept as " +
                          SecondsText(*ms));
     return static_cast<uint32_t>(*ms);
 }
@@ -1045,11 +1123,11 @@ NodeId Reader::ReadClip(int line, NodeKind kind, NodeId parent, const std::vecto
     uint32_t data = 0;
     const bool timed = IsTimedClip(kind);
     for (const Attr& a : attrs) {
-        if (a.name == "src") {
+        if (a.key == Key::Src) {
             src = a.value;
-        } else if (a.name == "region") {
+        } else if (a.key == Key::Region) {
             region = a.value;
-        } else if (a.name == "dur" && timed) {
+        } else if (a.key == Key::Dur && timed) {
             const std::optional<uint64_t> ms = ParseClockValue(a.value);
             if (!ms) {
                 ReportAttribute(line, a, "not a clock value");
@@ -1060,9 +1138,9 @@ NodeId Reader::ReadClip(int line, NodeKind kind, NodeId parent, const std::vecto
             } else {
                 data = static_cast<uint32_t>(*ms);
             }
-        } else if ((a.name == "clip-begin" || a.name == "clip-end") && !timed) {
+        } else if ((a.key == Key::ClipBegin || a.key == Key::ClipEnd) && !timed) {
             if (const std::optional<uint32_t> ms = ReadClipTime(line, a))
-                data = a.name == "clip-begin" ? WithClipBegin(data, *ms) : WithClipEnd(data, *ms);
+                data = a.key == Key::ClipBegin ? WithClipBegin(data, *ms) : WithClipEnd(data, *ms);
         } else {
             ReportAttribute(line, a);
         }
@@ -1083,6 +1161,22 @@ NodeId Reader::ReadClip(int line, NodeKind kind, NodeId parent, const std::vecto
 }
 
 // --- the parse ---
+
+void Reader::InternNames(xmlDictPtr dict) {
+    auto intern = [&](std::string_view name) {
+        return xmlDictLookup(dict, reinterpret_cast<const xmlChar*>(name.data()),
+                             static_cast<int>(name.size()));
+    };
+    for (const auto& [name, key] : kKeys)
+        keys_.emplace_back(intern(name), key);
+    // The body's elements first: they are the most of any script.
+    for (const char* name : {"seq", "par", "a", "textstream", "ref", "video", "audio", "animation",
+                             "img", "text", "switch"}) {
+        NodeKind media = NodeKind::Text;
+        const El el = Classify(name, media);
+        elements_.push_back({intern(name), el, media});
+    }
+}
 
 std::once_flag gLibxmlInit;
 
@@ -1161,7 +1255,9 @@ SmilReadResult Reader::Parse(const PieceSource& nextPiece, uint64_t sizeHint) {
         return result_;
     }
     ctxt->_private = this;
+    ctxt_ = ctxt.get();
     xmlCtxtUseOptions(ctxt.get(), options);
+    InternNames(ctxt->dict);
 
     std::string readError;
     while (true) {
