@@ -13,7 +13,6 @@
 #include "bench_files.h"
 #include "bench_report.h"
 #include "model/document.h"
-#include "model/tree_archive.h"
 #include "presentation_generator.h"
 #include "publish/local_publish.h"
 #include "script/smil_reader.h"
@@ -29,16 +28,13 @@ const std::vector<int64_t> kSizes = {10000, 100000, 1000000};
 // One generated presentation per size with its published script.
 struct Presentation {
     CKelvaneDoc doc;
-    PresentationTree tree;
-    TreeHolder holder{tree};
+    PresentationTree& tree = doc.Tree();
     PresentationShape shape;
     std::string scriptPath;
     size_t scriptBytes = 0;
 
     explicit Presentation(size_t nodes) {
-        doc.SetListener(&holder);
         shape = GeneratePresentation(doc, tree, nodes);
-        holder.SetHoldsPresentation(true);
         scriptPath = BenchFolder() + "/import-" + std::to_string(nodes) + ".smi";
         const GeneratedScript g = GenerateScript(tree, Inputs(), scriptPath, false);
         std::string error;
@@ -88,18 +84,16 @@ void BM_ImportScript(benchmark::State& state) {
         state.PauseTiming();
         auto doc = std::make_unique<CKelvaneDoc>();
         auto tree = std::make_unique<PresentationTree>();
-        TreeHolder holder(*tree);
-        doc->SetListener(&holder);
-        doc->OnNewDocument();
         state.ResumeTiming();
         ImportedScript script;
         const SmilReadResult r = ReadSmilScriptFile(p.scriptPath, *tree, script);
         if (r.ok)
-            ApplyImportedScript(script, *doc);
+            ApplyImportedScript(*doc, *tree, script);
         state.PauseTiming();
         // The generator's anchors without reference hold children, which the script cannot
         // give back; every other node comes back.
-        if (!r.ok || tree->NodeCount() > p.shape.nodes || tree->NodeCount() < p.shape.nodes / 2) {
+        const size_t nodes = doc->Tree().NodeCount();
+        if (!r.ok || nodes > p.shape.nodes || nodes < p.shape.nodes / 2) {
             state.SkipWithError(("import failed: " + r.error).c_str());
             break;
         }

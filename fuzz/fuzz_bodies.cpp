@@ -130,11 +130,12 @@ namespace {
 // Reads a script into a new document and publishes that as a quiet local script; false when
 // the script is not read.
 bool ImportAndPublish(std::string_view text, std::string& script) {
-    Session s;
+    PresentationTree tree;
     ImportedScript imported;
-    if (!ReadSmilScript(text, s.tree, imported).ok)
+    if (!ReadSmilScript(text, tree, imported).ok)
         return false;
-    ApplyImportedScript(imported, s.doc);
+    Session s;
+    ApplyImportedScript(s.doc, tree, imported);
     script =
         GenerateScript(s.tree, ScriptInputs::FromDocument(s.doc, 2, false), "t.smi", false).text;
     return true;

@@ -18,13 +18,13 @@ int Import(const CommandContext& ctx) {
     if (SameFile(inPath, outPath))
         throw Failure{outPath + ": is the input file; it is not overwritten"};
 
-    LoadedDocument d(ctx.err, outPath);
-    d.doc.OnNewDocument();
+    PresentationTree tree;
     ImportedScript script;
-    const SmilReadResult r = ReadSmilScriptFile(inPath, d.tree, script);
+    const SmilReadResult r = ReadSmilScriptFile(inPath, tree, script);
     if (!r.ok)
         throw Failure{inPath + ": " + r.error};
-    ApplyImportedScript(script, d.doc);
+    LoadedDocument d(ctx.err, outPath);
+    ApplyImportedScript(d.doc, tree, script);
     if (!d.doc.OnSaveDocument(outPath)) {
         const std::string& line = d.messages->FailureLine();
         throw Failure{line.empty() ? outPath + ": cannot save the document" : line};

@@ -1429,20 +1429,21 @@ SmilReadResult ReadSmilScriptFile(const std::string& path, PresentationTree& tre
         size);
 }
 
-void ApplyImportedScript(const ImportedScript& script, CKelvaneDoc& doc) {
-    doc.Regions().RemoveAllRegions();
+void ApplyImportedScript(CKelvaneDoc& doc, PresentationTree& tree, const ImportedScript& script) {
+    doc.OnNewDocument();
+    RegionList regions;
     for (const CSmilRegion& r : script.regions)
-        doc.Regions().AddRegion(r);
+        regions.AddRegion(r);
+    doc.ReplaceRegions(regions);
     doc.SetPlayer(script.player);
     doc.SetBaseAddressesRaw(script.localBase, script.remoteBase);
-    if (SummaryInfo* s = doc.Summary()) {
-        if (!script.title.empty())
-            s->SetTitle(script.title);
-        if (!script.subject.empty())
-            s->SetSubject(script.subject);
-        if (!script.author.empty())
-            s->SetAuthor(script.author);
-    }
+    SummaryTexts texts = doc.GetSummaryTexts();
+    texts.title = script.title;
+    texts.subject = script.subject;
+    texts.author = script.author;
+    doc.SetSummaryTexts(texts);
+    // The tree last: whoever shows it rebuilds it with the regions already in place.
+    doc.Tree().Swap(tree);
     doc.SetModifiedFlag(true);
 }
 

@@ -46,10 +46,11 @@ SmilReadResult ReadSmilScript(std::string_view text, PresentationTree& tree,
 SmilReadResult ReadSmilScriptFile(const std::string& path, PresentationTree& tree,
                                   ImportedScript& script);
 
-// Puts what a script gave into a document just made new: regions, player attributes, base
-// addresses and the summary's title, subject and author; marks the document modified. The
-// document's path stays empty, so saving asks for a name.
-void ApplyImportedScript(const ImportedScript& script, CKelvaneDoc& doc);
+// Makes doc a new presentation holding what a script gave: the tree that was read (swapped
+// in, so that tree is left with the document's old one), the regions, player attributes, base
+// addresses and the summary's title, subject and author. The document is untitled, has no
+// path (saving asks for a name) and is modified. The observers hear a reset, then each part.
+void ApplyImportedScript(CKelvaneDoc& doc, PresentationTree& tree, const ImportedScript& script);
 
 // --- Values of SMIL 1.0 attributes ---
 

@@ -57,9 +57,10 @@ std::string Publish(const Doc& d, const Options& o, const Doc* like = nullptr) {
 // A script as its file holds it (CR LF) read into a new document.
 std::unique_ptr<Doc> Import(std::string_view lfText, SmilReadResult& r) {
     auto d = std::make_unique<Doc>();
+    PresentationTree tree;
     ImportedScript script;
-    r = ReadSmilScript(ToTextMode(lfText), d->tree, script);
-    ApplyImportedScript(script, d->doc);
+    r = ReadSmilScript(ToTextMode(lfText), tree, script);
+    ApplyImportedScript(d->doc, tree, script);
     return d;
 }
 
@@ -167,6 +168,12 @@ std::string RegionText(const CSmilRegion& r) {
     return r.name + " '" + r.fit + "' " + std::to_string(r.left) + "," + std::to_string(r.top) +
            "," + std::to_string(r.width) + "," + std::to_string(r.height) + " z" +
            std::to_string(r.zIndex) + " c" + color;
+}
+
+// A script with the given head and body contents, each beginning on a line of its own: the
+// head's on line 3, the body's on line 6 when the head holds one line.
+std::string Smil(const std::string& head, const std::string& body) {
+    return "<smil>\n<head>\n" + head + "\n</head>\n<body>\n" + body + "\n</body>\n</smil>\n";
 }
 
 // --- The round trip --------------------------------------------------------------------
@@ -336,6 +343,34 @@ TEST(SmilRoundTrip, TenThousandLevelsDeep) {
     ExpectRoundTrip(d, {0, true, true});
 }
 
+TEST(SmilRoundTrip, ImportReplacesWhatTheDocumentHeld) {
+    // A saved, unmodified document with regions and a tree of its own.
+    Doc d;
+    GenerateRoundTrippable(d, 500, 2);
+    d.doc.SetPathName("/home/ann/old.sms");
+    d.doc.SetModifiedFlag(false);
+    const std::string script =
+        Smil("<meta name=\"author\" content=\"Bo\"/><layout><root-layout width=\"10\" "
+             "height=\"20\"/><region id=\"r\" width=\"5\"/></layout>",
+             "<img src=\"a\" region=\"r\"/>");
+    PresentationTree tree;
+    ImportedScript s;
+    ASSERT_TRUE(ReadSmilScript(script, tree, s).ok);
+    ApplyImportedScript(d.doc, tree, s);
+    EXPECT_EQ(d.doc.GetPathName(), "");
+    EXPECT_EQ(d.doc.GetTitle(), "Untitled");
+    EXPECT_TRUE(d.doc.IsModified());
+    EXPECT_EQ(BodyShape(d.doc.Tree()), "img'r - a'");
+    ASSERT_EQ(d.doc.Regions().GetRegionCount(), 1u);
+    EXPECT_EQ(RegionText(d.doc.Regions().At(0)), "r '' 0,0,5,0 z-1 c80000000");
+    EXPECT_EQ(d.doc.Player(), (PlayerAttributes{20, 10, kNoColor}));
+    EXPECT_EQ(d.doc.LocalBase(), "");
+    EXPECT_EQ(d.doc.RemoteBase(), "");
+    EXPECT_EQ(d.doc.GetSummaryTitle(), "");
+    EXPECT_EQ(d.doc.GetSummaryAuthor(), "Bo");
+    EXPECT_EQ(d.doc.GetSummaryComments(), "");
+}
+
 // --- Scripts written by hand -----------------------------------------------------------
 
 struct ForeignCase {
@@ -344,10 +379,6 @@ struct ForeignCase {
     std::string body;                // BodyShape of the result
     std::vector<std::string> report; // exactly these lines
 };
-
-std::string Smil(const std::string& head, const std::string& body) {
-    return "<smil>\n<head>\n" + head + "\n</head>\n<body>\n" + body + "\n</body>\n</smil>\n";
-}
 
 TEST(SmilImport, ScriptsWrittenByHand) {
     const ForeignCase cases[] = {
