@@ -120,6 +120,10 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
     commands_->BuildToolBar(toolBar_);
     addToolBar(Qt::TopToolBarArea, toolBar_);
+    connect(layoutDock_, &LayoutDock::documentChanged, this, [this] {
+        UpdateCommands();
+        UpdateTitle();
+    });
     connect(layoutDock_, &QDockWidget::visibilityChanged, this, [this] {
         if (QAction* a = commands_->Action(ID_VIEW_LAYOUT))
             a->setChecked(!layoutDock_->isHidden());

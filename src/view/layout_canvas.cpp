@@ -17,16 +17,19 @@
 #include <QScrollBar>
 #include <QSvgGenerator>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "base/atomic_file.h"
+#include "dialogs/player_dlg.h"
 #include "model/labels.h"
 #include "script/settings_store_iface.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
+#include "view/layout_command.h"
 #include "view/layout_paint.h"
 
 namespace kelvane {
@@ -428,7 +431,9 @@ LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& ch
     column->addWidget(status_);
     setWidget(body);
 
+    undo_ = new QUndoStack(this);
     BuildViewMenu();
+    view_->SetEditable(true);
     const int grid = store_.GetProfileInt(kSettingsSection, "Grid", 0);
     const bool snap = store_.GetProfileInt(kSettingsSection, "Snap", 0) != 0;
     ApplyGridSettings(grid == 5 || grid == 10 ? uint32_t(grid) : 0, snap);
@@ -438,7 +443,10 @@ LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& ch
                                .arg(std::lround(view_->ZoomFactor() * 100))
                                .arg(view_->FitMode() ? QStringLiteral(" (Fit)") : QString()));
     });
+    connect(view_, &LayoutView::regionGeometryChosen, this, &LayoutDock::OnRegionGeometryChosen);
+    connect(view_, &LayoutView::playerSizeChosen, this, &LayoutDock::OnPlayerSizeChosen);
     connect(view_, &LayoutView::regionClicked, this, [this](int index) {
+        runRegion_ = -1;
         scene_->SelectRegion(index);
         SelectTreeNodeOfRegion(index);
     });
@@ -509,6 +517,18 @@ void LayoutDock::BuildViewMenu() {
             &QAction::triggered, view_, &LayoutView::ZoomOut);
     viewMenu_->addSeparator();
     auto* grids = new QActionGroup(this);
+    QAction* undo = add(QStringLiteral("&Undo Layout Change"), QStringLiteral("LayoutUndo"),
+                        {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    QAction* redo =
+        add(QStringLiteral("&Redo Layout Change"), QStringLiteral("LayoutRedo"),
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(undo, &QAction::triggered, this, &LayoutDock::Undo);
+    connect(redo, &QAction::triggered, this, &LayoutDock::Redo);
+    undo->setEnabled(false);
+    redo->setEnabled(false);
+    connect(undo_, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(undo_, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    viewMenu_->addSeparator();
     gridOff_ = add(QStringLiteral("&No Grid"), QStringLiteral("LayoutGridOff"), {});
     grid5_ = add(QStringLiteral("Grid of &5 Pixels"), QStringLiteral("LayoutGrid5"), {});
     grid10_ = add(QStringLiteral("Grid of 1&0 Pixels"), QStringLiteral("LayoutGrid10"), {});
@@ -531,26 +551,31 @@ void LayoutDock::BuildViewMenu() {
 }
 
 void LayoutDock::RegionInserted(size_t index) {
+    ForeignChange();
     view_->CancelDrag();
     scene_->RegionInserted(index);
 }
 
 void LayoutDock::RegionRemoved(size_t index) {
+    ForeignChange();
     view_->CancelDrag();
     scene_->RegionRemoved(index);
 }
 
 void LayoutDock::RegionChanged(size_t index) {
+    ForeignChange();
     view_->CancelDrag();
     scene_->RegionChanged(index);
 }
 
 void LayoutDock::PlayerChanged() {
+    ForeignChange();
     view_->CancelDrag();
     scene_->PlayerChanged();
 }
 
 void LayoutDock::DocumentReset() {
+    ForeignChange();
     view_->CancelDrag();
     scene_->Reset();
     FollowTreeSelection();
@@ -559,7 +584,119 @@ void LayoutDock::DocumentReset() {
 void LayoutDock::FollowDocument() {
     if (view_->Dragging())
         return;
+    // A difference found here was made without a notice, so not by the canvas.
+    if (scene_->Sync())
+        ForeignChange();
+}
+
+void LayoutDock::ForeignChange() {
+    if (applyingOwn_)
+        return;
+    runRegion_ = -1;
+    undo_->clear();
+}
+
+bool LayoutDock::PushChange(std::unique_ptr<DocumentChange> change, const QString& text,
+                            int mergeKey) {
+    CKelvaneDoc& doc = tree_.Document();
+    applyingOwn_ = true;
+    const bool applied = change->Apply(doc);
+    if (applied)
+        undo_->push(new LayoutChangeCommand(doc, std::move(change), text, mergeKey));
+    applyingOwn_ = false;
     scene_->Sync();
+    if (!applied)
+        return false;
+    doc.SetModifiedFlag(true);
+    emit documentChanged();
+    return true;
+}
+
+void LayoutDock::Undo() {
+    if (!undo_->canUndo())
+        return;
+    view_->CancelDrag();
+    runRegion_ = -1;
+    applyingOwn_ = true;
+    undo_->undo();
+    applyingOwn_ = false;
+    scene_->Sync();
+    tree_.Document().SetModifiedFlag(true);
+    UpdateStatus();
+    emit documentChanged();
+}
+
+void LayoutDock::Redo() {
+    if (!undo_->canRedo())
+        return;
+    view_->CancelDrag();
+    runRegion_ = -1;
+    applyingOwn_ = true;
+    undo_->redo();
+    applyingOwn_ = false;
+    scene_->Sync();
+    tree_.Document().SetModifiedFlag(true);
+    UpdateStatus();
+    emit documentChanged();
+}
+
+NodeId LayoutDock::RegionNodeOf(int index) const {
+    const PresentationTree& tree = tree_.Tree();
+    const RegionList& regions = tree_.Document().Regions();
+    if (tree.Empty() || index < 0)
+        return kNoNode;
+    for (NodeId top = tree.FirstChild(tree.Root()); top != kNoNode; top = tree.NextSibling(top)) {
+        if (tree.Kind(top) != NodeKind::Header)
+            continue;
+        for (NodeId n = tree.FirstChild(top); n != kNoNode; n = tree.NextSibling(n))
+            if (tree.Kind(n) == NodeKind::Region &&
+                regions.FindRegion(GetRegionNodeName(tree.Label(n))) == index)
+                return n;
+    }
+    return kNoNode;
+}
+
+void LayoutDock::OnRegionGeometryChosen(int index, const RegionGeometry& geometry, bool byKey) {
+    const CKelvaneDoc& doc = tree_.Document();
+    const NodeId node = RegionNodeOf(index);
+    if (node == kNoNode || index >= int(doc.Regions().GetRegionCount()))
+        return;
+    CSmilRegion edited = doc.Regions().At(size_t(index));
+    const bool resized = edited.width != geometry.width || edited.height != geometry.height;
+    edited.left = geometry.left;
+    edited.top = geometry.top;
+    edited.width = geometry.width;
+    edited.height = geometry.height;
+    int key = LayoutChangeCommand::kNoMerge;
+    if (byKey) {
+        // A key run continues while nothing else happened since its last key.
+        if (runRegion_ != index || runIndex_ != undo_->index())
+            runKey_ = (runKey_ + 1) & 0x3FFFFFFF;
+        key = runKey_;
+    }
+    const QString text = resized ? QStringLiteral("Resize Region") : QStringLiteral("Move Region");
+    const bool pushed = PushChange(std::make_unique<ChangeRegion>(node, edited), text, key);
+    runRegion_ = pushed && byKey ? index : -1;
+    runIndex_ = undo_->index();
+    UpdateStatus();
+}
+
+void LayoutDock::OnPlayerSizeChosen(const PlayerSize& size) {
+    runRegion_ = -1;
+    const CKelvaneDoc& doc = tree_.Document();
+    if (size.width < doc.Regions().GetRegionsRight() ||
+        size.height < doc.Regions().GetRegionsBottom()) {
+        const auto answer = QMessageBox::question(
+            window(), QStringLiteral("Layout"), QString::fromUtf8(kClipQuestion),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    PlayerAttributes player = doc.Player();
+    player.width = size.width;
+    player.height = size.height;
+    PushChange(std::make_unique<ChangePlayer>(player), QStringLiteral("Resize Player"));
+    UpdateStatus();
 }
 
 void LayoutDock::FollowTreeSelection() {

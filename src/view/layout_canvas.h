@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "model/document.h"
+#include "model/document_changes.h"
 #include "model/layout_geometry.h"
 #include "view/layout_scene.h"
 
 class QLabel;
+class QUndoStack;
 class QMenu;
 class QAction;
 class QActionGroup;
@@ -134,6 +136,17 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     static bool WriteLayoutPicture(const CKelvaneDoc& doc, const QString& path, int scale,
                                    QString& error);
 
+    // The canvas's undo steps. Every change made on the canvas is one step here; a change
+    // made elsewhere ends the history, which cannot be undone past it.
+    QUndoStack& UndoStack() { return *undo_; }
+    void Undo();
+    void Redo();
+
+  signals:
+    // The canvas changed the document (the caller updates its title and commands).
+    void documentChanged();
+
+  public:
     // The settings store section and keys the grid is kept in.
     static constexpr const char* kSettingsSection = "Layout Canvas";
 
@@ -144,6 +157,21 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     void RegionChanged(size_t index) override;
     void PlayerChanged() override;
     void DocumentReset() override;
+    void BeforeInsert(NodeId, uint32_t) override { ForeignChange(); }
+    void BeforeRemove(NodeId) override { ForeignChange(); }
+    void BeforeMove(NodeId, NodeId, uint32_t) override { ForeignChange(); }
+    void NodeChanged(NodeId) override { ForeignChange(); }
+    void BeforeReset() override { ForeignChange(); }
+    // A change not made by the canvas: the canvas's history ends there.
+    void ForeignChange();
+
+    // Applies the change and keeps it as one undo step (merging with the step below under
+    // mergeKey). False when the change is refused.
+    bool PushChange(std::unique_ptr<DocumentChange> change, const QString& text, int mergeKey = -1);
+    void OnRegionGeometryChosen(int index, const RegionGeometry& geometry, bool byKey);
+    void OnPlayerSizeChosen(const PlayerSize& size);
+    // The Region node of the Header that names region index, or kNoNode.
+    NodeId RegionNodeOf(int index) const;
 
     void SelectTreeNodeOfRegion(int index);
     void SelectTreeRootLayout();
@@ -166,6 +194,14 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     bool pointerInside_ = false;
     // Set while the canvas selects in the tree, so that the tree's echo is not followed back.
     bool selectingInTree_ = false;
+    QUndoStack* undo_ = nullptr;
+    // Set while the canvas applies, undoes or redoes its own changes.
+    bool applyingOwn_ = false;
+    // A run of arrow keys on one region: open while the keys follow each other on the same
+    // region with nothing else between them.
+    int runRegion_ = -1;
+    int runIndex_ = -1;
+    int runKey_ = 0;
 };
 
 } // namespace kelvane
