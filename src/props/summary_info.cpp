@@ -48,8 +48,8 @@ std::string Decimal(uint64_t v) {
 } // namespace
 
 SummaryInfo::SummaryInfo() {
-    SetClassId(kFmtIdSummaryInformation);
-    section_ = GetSection(kFmtIdSummaryInformation);
+    set_.SetClassId(kFmtIdSummaryInformation);
+    section_ = set_.GetSection(kFmtIdSummaryInformation);
     section_->SetProperty(kPidCodePage, LittleEndian(kSummaryCodePage, 2), kVtI2);
     for (uint32_t id : {kPidTitle, kPidSubject, kPidAuthor, kPidKeywords, kPidComments,
                         kPidTemplate, kPidLastAuthor})
@@ -66,18 +66,22 @@ SummaryInfo::SummaryInfo() {
 
 CPropSection* SummaryInfo::BoundSection() {
     if (!section_)
-        section_ = GetSection(kFmtIdSummaryInformation);
+        section_ = set_.GetSection(kFmtIdSummaryInformation);
     return section_;
 }
 
+bool SummaryInfo::WriteTo(PropStream& s) {
+    return set_.WriteTo(s);
+}
+
 bool SummaryInfo::ReadFrom(PropStream& s) {
-    const bool ok = CPropSet::ReadFrom(s);
-    section_ = GetSection(kFmtIdSummaryInformation);
+    const bool ok = set_.ReadFrom(s);
+    section_ = set_.GetSection(kFmtIdSummaryInformation);
     return ok;
 }
 
 void SummaryInfo::RemoveAllSections() {
-    CPropSet::RemoveAllSections();
+    set_.RemoveAllSections();
     section_ = nullptr;
 }
 

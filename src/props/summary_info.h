@@ -38,9 +38,13 @@ inline constexpr uint16_t kSummaryCodePage = 65001;
 
 // Document summary information: a property set with one section under
 // FMTID_SummaryInformation, a getter and setter per field, and editing-time accounting.
-class SummaryInfo : public CPropSet {
+// The set is held, not inherited, so that its sections change only through this class,
+// which keeps the summary section bound to them.
+class SummaryInfo {
   public:
     SummaryInfo();
+    SummaryInfo(const SummaryInfo&) = delete;
+    SummaryInfo& operator=(const SummaryInfo&) = delete;
 
     void SetTitle(const std::string& s);
     std::string GetTitle() const;
@@ -80,10 +84,14 @@ class SummaryInfo : public CPropSet {
     bool WriteToStorage(Storage* storage);
     bool ReadFromStorage(const Storage* storage);
 
-    // The set's own read and section removal, keeping the summary section bound: after a
+    // The set's write, read and section removal, keeping the summary section bound: after a
     // read it is the stream's summary section (a new empty one when the stream has none).
+    bool WriteTo(PropStream& s);
     bool ReadFrom(PropStream& s);
     void RemoveAllSections();
+
+    // The property set, to look at (its header, its other sections).
+    const CPropSet& PropertySet() const { return set_; }
 
     // The summary section; nullptr only after RemoveAllSections, until the next setter.
     CPropSection* Section() { return section_; }
@@ -99,6 +107,7 @@ class SummaryInfo : public CPropSet {
     void SetFileTime(uint32_t id, uint64_t ft);
     uint64_t TotalEditTime() const;
 
+    CPropSet set_;
     CPropSection* section_ = nullptr;
     uint64_t editStart_ = 0;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <type_traits>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -89,7 +92,7 @@ std::string Set(const std::vector<std::pair<FmtId, std::string>>& sections,
 
 const FmtId kOtherFmt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-std::string Written(CPropSet& set) {
+template <typename Set> std::string Written(Set& set) {
     PropStream s;
     EXPECT_TRUE(set.WriteTo(s));
     return s.TakeBytes();
@@ -420,8 +423,12 @@ std::string RichStream() {
     si.Section()->SetProperty(41, Bytes({'w', 0, 0, 0}), kVtLpwstr);
     si.Section()->SetProperty(42, U32(3) + "xyz", kVtBlob);
     si.Section()->AddName("Forty", 40);
-    si.GetSection(kOtherFmt)->SetProperty(7, U32(1), kVtI4);
-    return Written(si);
+    // A second section, as another program may add one: through the set itself.
+    CPropSet set;
+    PropStream in(Written(si));
+    EXPECT_TRUE(set.ReadFrom(in));
+    set.GetSection(kOtherFmt)->SetProperty(7, U32(1), kVtI4);
+    return Written(set);
 }
 
 TEST(PropBadInput, EveryPrefixReadsWithoutHarm) {
@@ -652,6 +659,57 @@ TEST(SummaryInfoFields, StandardSecurityIdIsAnOrdinaryProperty) {
     EXPECT_EQ(out.substr(48 + 8 + 24 + 12, 8), Value(kVtI4, U32(5)));
 }
 
+// The summary holds its property set: the set's sections cannot be removed or replaced past
+// the summary (which would leave its section pointer dangling), only looked at.
+static_assert(!std::is_base_of_v<CPropSet, SummaryInfo>);
+static_assert(!std::is_convertible_v<SummaryInfo*, CPropSet*>);
+template <typename S>
+concept RemovesSectionsPastTheSummary = requires(S& s) {
+    s.PropertySet().RemoveAllSections();
+};
+template <typename S>
+concept ReadsSectionsPastTheSummary = requires(S& s, PropStream& in) {
+    s.PropertySet().ReadFrom(in);
+};
+static_assert(!RemovesSectionsPastTheSummary<SummaryInfo>);
+static_assert(!ReadsSectionsPastTheSummary<SummaryInfo>);
+// The checks themselves can fail: a holder that hands out its set is caught.
+struct HandsOutItsSet {
+    CPropSet set;
+    CPropSet& PropertySet() { return set; }
+};
+static_assert(RemovesSectionsPastTheSummary<HandsOutItsSet>);
+static_assert(ReadsSectionsPastTheSummary<HandsOutItsSet>);
+
+TEST(SummaryInfoSections, EveryWayOfDroppingSectionsLeavesTheSettersSafe) {
+    const std::string other = Set({{kOtherFmt, Section({{2, Value(kVtLpstr, Counted("x"))}})}});
+    const std::function<void(SummaryInfo&)> drops[] = {
+        [](SummaryInfo& si) { si.RemoveAllSections(); },
+        [&](SummaryInfo& si) {
+            PropStream in(other);
+            EXPECT_TRUE(si.ReadFrom(in));
+        },
+        [](SummaryInfo& si) {
+            PropStream in(std::string("\xFE\xFF", 2)); // cut short: no sections
+            si.ReadFrom(in);
+        },
+    };
+    for (size_t i = 0; i < std::size(drops); ++i) {
+        SCOPED_TRACE(i);
+        SummaryInfo si;
+        si.SetTitle("before");
+        drops[i](si);
+        si.SetTitle("after");
+        si.IncrementRevision();
+        EXPECT_EQ(si.GetTitle(), "after");
+        SummaryInfo back;
+        PropStream in(Written(si));
+        ASSERT_TRUE(back.ReadFrom(in));
+        EXPECT_EQ(back.GetTitle(), "after");
+        EXPECT_EQ(back.GetRevision(), "1");
+    }
+}
+
 class SummaryInfoClock : public ::testing::Test {
   protected:
     static constexpr int64_t kT = 1700000000;
@@ -740,7 +798,7 @@ TEST(SummaryInfoStorage, MissingStreamOrStorageChangesNothing) {
     EXPECT_EQ(si.GetPageCountText(), "");
     si.IncrementRevision();
     EXPECT_EQ(si.GetRevision(), "1");
-    EXPECT_EQ(si.Sections().size(), 2u);
+    EXPECT_EQ(si.PropertySet().Sections().size(), 2u);
 }
 
 } // namespace
