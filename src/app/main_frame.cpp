@@ -141,6 +141,8 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
         connect(file, &QMenu::aboutToShow, this, &CMainFrame::RebuildRecentFileMenu);
     RebuildRecentFileMenu();
 
+    connect(view_, &CKelvaneView::statusMessage, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
     connect(view_, &CKelvaneView::commandStateChanged, this, [this]() {
         UpdateCommands();
         UpdateTitle();

@@ -30,6 +30,11 @@ bool WriteScriptFile(const std::string& path, std::string_view text, std::string
     return WriteTextFile(path, text, error);
 }
 
+std::string PublishedStatusText(std::string_view where, int errors, int warnings) {
+    return "Published " + std::string(where) + ": " + std::to_string(errors) + " error(s), " +
+           std::to_string(warnings) + " warning(s)";
+}
+
 bool NamesSameFile(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
     if (a.empty() || b.empty())

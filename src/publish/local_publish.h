@@ -30,6 +30,10 @@ bool WriteScriptFile(const std::string& path, std::string_view text, std::string
 // when either does not exist yet, the same absolute path. False when either is empty.
 bool NamesSameFile(const std::string& a, const std::string& b);
 
+// What the status bar says after publishing: "Published <where>: N error(s), M warning(s)",
+// with the writer's counts.
+std::string PublishedStatusText(std::string_view where, int errors, int warnings);
+
 // What Publish Locally did.
 struct LocalPublishResult {
     bool ok = false;

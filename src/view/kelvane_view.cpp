@@ -435,11 +435,17 @@ bool CKelvaneView::OnCommand(int commandId) {
     case ID_PUBLISH_LOCALLY:
         PublishLocally();
         break;
-    case ID_PUBLISH_REMOTELY:
-        PublishRemotely(window(), doc_, tree_, store_,
-                        {indent_, verbose_, generateMetafile_, {}, RemoteMetafileFolder()});
+    case ID_PUBLISH_REMOTELY: {
+        std::string uploadedTo;
+        const RemotePublishResult result = PublishRemotely(
+            window(), doc_, tree_, store_,
+            {indent_, verbose_, generateMetafile_, {}, RemoteMetafileFolder()}, &uploadedTo);
+        if (!uploadedTo.empty())
+            emit statusMessage(
+                FromBytes(PublishedStatusText(uploadedTo, result.errors, result.warnings)));
         emit commandStateChanged();
         break;
+    }
     case ID_SETTINGS_SCRIPT:
         EditScriptOptions();
         break;
@@ -737,8 +743,11 @@ void CKelvaneView::PublishLocally() {
     const ScriptInputs inputs = ScriptInputs::FromDocument(doc_, indent_, verbose_);
     const LocalPublishResult result =
         kelvane::PublishLocally(tree_, inputs, path, generateMetafile_);
-    if (!result.ok)
+    if (!result.ok) {
         QMessageBox::critical(window(), QString::fromLatin1(kAppTitle), FromBytes(result.error));
+        return;
+    }
+    emit statusMessage(FromBytes(PublishedStatusText(path, result.errors, result.warnings)));
 }
 
 // --- Keyboard and mouse ---------------------------------------------------------------------

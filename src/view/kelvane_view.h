@@ -120,6 +120,8 @@ class CKelvaneView : public QTreeView, public DocumentObserver {
   signals:
     // The selection or the document changed in a way that may change command availability.
     void commandStateChanged();
+    // A message for the status bar: where a published script went, with its counts.
+    void statusMessage(const QString& text);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

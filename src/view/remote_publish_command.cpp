@@ -6,6 +6,8 @@
 #include "dialogs/document_commands.h"
 #include "dialogs/publish_remotely_dlg.h"
 #include "model/document.h"
+#include "script/metafile.h"
+#include "script/settings_store_iface.h"
 
 namespace kelvane {
 
@@ -26,7 +28,14 @@ class DialogUi : public RemotePublishUi {
         dlg.SetRemoteName(remoteName);
         dlg.SetLocalFile(localFile);
         dlg.exec();
+        // OK stored the account the upload used.
+        if (dlg.Uploaded())
+            uploadedTo = store_.GetProfileString("FTP", "Server") +
+                         NormalizeRemoteDir(store_.GetProfileString("FTP", "Dir")) + remoteName +
+                         ".smi";
     }
+
+    std::string uploadedTo;
 
   private:
     QWidget* parent_;
@@ -37,9 +46,13 @@ class DialogUi : public RemotePublishUi {
 } // namespace
 
 RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, PresentationTree& tree,
-                                    SettingsStore& store, const RemotePublishOptions& options) {
+                                    SettingsStore& store, const RemotePublishOptions& options,
+                                    std::string* uploadedTo) {
     DialogUi ui(parent, doc, store);
     RemotePublishResult result = PublishRemotely(ui, doc, tree, store, options);
+    if (uploadedTo)
+        *uploadedTo =
+            result.outcome == RemotePublishOutcome::Failed ? std::string() : ui.uploadedTo;
     if (result.outcome == RemotePublishOutcome::Failed)
         QMessageBox::critical(parent, QString::fromLatin1(kAppTitle),
                               QString::fromUtf8(result.error));

@@ -22,6 +22,7 @@
 #include "app/main_frame.h"
 #include "dialogs/player_dlg.h"
 #include "model/tree_ops.h"
+#include "publish/local_publish.h"
 #include "support/modal.h"
 #include "support/shell_fixture.h"
 #include "view/kelvane_view.h"
@@ -87,6 +88,7 @@ class TestMainFrame : public QObject {
     void handOverAsksToSaveModified();
     void aboutBox();
     void saveAsAsksBeforeReplacing();
+    void publishShowsWhereTheScriptWentInTheStatusBar();
     void windowPlacementIsRestored();
     void openAndSaveAsStartInTheDocumentFolder_data();
     void openAndSaveAsStartInTheDocumentFolder();
@@ -524,6 +526,41 @@ void TestMainFrame::saveAsAsksBeforeReplacing() {
     QVERIFY(f.Chooser().LastRequest().saveStyle);
     // The chooser itself asks before an existing document is chosen.
     QVERIFY(f.Chooser().LastRequest().confirmOverwrite);
+}
+
+void TestMainFrame::publishShowsWhereTheScriptWentInTheStatusBar() {
+    ShellFixture f;
+    f.StartNew();
+    PresentationTree& tree = f.Frame().View().Tree();
+    // An anchor outside any group and a clip without a region: an error and a warning or so;
+    // the writer's own counts are what the bar must show.
+    tree.AppendChild(GetBodyNode(tree), {NodeKind::Anchor, 0, "Anchor"});
+    tree.AppendChild(GetBodyNode(tree), {NodeKind::Image, 1000, "a.gif"});
+    // Publishing needs a saved document.
+    f.Chooser().QueueAccept(f.Path(QStringLiteral("show.sms")));
+    f.Frame().Commands().Action(ID_FILE_SAVE)->trigger();
+    const QString script = f.Path(QStringLiteral("out.smi"));
+    const GeneratedScript expected =
+        GenerateScript(tree, ScriptInputs::FromDocument(f.Frame().Document(), 3, true),
+                       script.toStdString(), false);
+    QVERIFY(expected.errors + expected.warnings > 0);
+
+    f.Chooser().QueueAccept(script);
+    f.Frame().Commands().Action(ID_PUBLISH_LOCALLY)->trigger();
+    QVERIFY(QFile::exists(script));
+    QCOMPARE(f.Frame().statusBar()->currentMessage(),
+             QStringLiteral("Published %1: %2 error(s), %3 warning(s)")
+                 .arg(script)
+                 .arg(expected.errors)
+                 .arg(expected.warnings));
+
+    // A script that cannot be written says so in its message, not in the bar.
+    f.Frame().statusBar()->clearMessage();
+    f.Chooser().QueueAccept(f.Path(QStringLiteral("gone/out.smi")));
+    auto answer = AnswerNextModal([](QWidget* m) { m->close(); });
+    f.Frame().Commands().Action(ID_PUBLISH_LOCALLY)->trigger();
+    QVERIFY(WaitAnswered(answer));
+    QCOMPARE(f.Frame().statusBar()->currentMessage(), QString());
 }
 
 void TestMainFrame::windowPlacementIsRestored() {

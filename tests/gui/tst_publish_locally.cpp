@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -103,9 +104,15 @@ void TestPublishLocally::sameBytesAsTheCommandLine() {
     WriteAll(script, "an older script"); // replaced without a question
     p.chooser.QueueAccept(script);
     ModalGuard guard;
+    QSignalSpy status(p.view.get(), &CKelvaneView::statusMessage);
     QVERIFY(p.view->IsCommandEnabled(ID_PUBLISH_LOCALLY));
     QVERIFY(p.view->OnCommand(ID_PUBLISH_LOCALLY));
     QCOMPARE(guard.Count(), 0);
+    // Where the script went, with the writer's counts (the sample's empty anchor is an error).
+    QCOMPARE(status.count(), 1);
+    QVERIFY2(status.at(0).at(0).toString().startsWith(QStringLiteral("Published ") + script +
+                                                      QStringLiteral(": 1 error(s), ")),
+             qPrintable(status.at(0).at(0).toString()));
 
     const FileChooserRequest& req = p.chooser.LastRequest();
     QCOMPARE(req.title, QStringLiteral("Save SMIL Script"));

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -375,9 +376,19 @@ void TestPublishRemotely::uploadThroughTheCommand() {
                      QStringLiteral("ann"), kPassword});
         QVERIFY(ClickButton(dlg, QDialogButtonBox::Ok));
     });
+    QSignalSpy status(view_.get(), &CKelvaneView::statusMessage);
     QVERIFY(view_->IsCommandEnabled(ID_PUBLISH_REMOTELY));
     QVERIFY(view_->OnCommand(ID_PUBLISH_REMOTELY));
     QVERIFY(answer->ran);
+
+    // The status bar's text: where the script went, with the writer's counts.
+    const GeneratedScript counted = GenerateScript(view_->Tree(), inputs, "demo.smi", true);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toString(),
+             QStringLiteral("Published %1/shows/demo.smi: %2 error(s), %3 warning(s)")
+                 .arg(QString::fromStdString(server.Address()))
+                 .arg(counted.errors)
+                 .arg(counted.warnings));
 
     QCOMPARE(shownName, QStringLiteral("demo.smi"));
     QCOMPARE(tempWhileOpen.size(), 1);
@@ -582,8 +593,10 @@ void TestPublishRemotely::cancelInTheDialogStillWritesTheMetafile() {
                      QStringLiteral("bob"), kPassword});
         QVERIFY(ClickButton(dlg, QDialogButtonBox::Cancel));
     });
+    QSignalSpy status(view_.get(), &CKelvaneView::statusMessage);
     view_->OnCommand(ID_PUBLISH_REMOTELY);
     QVERIFY(answer->ran);
+    QCOMPARE(status.count(), 0); // nothing was published
     QVERIFY(tempWhileOpen);
     QVERIFY(TempScripts().isEmpty());
     QCOMPARE(ReadFile(settings_->IniPath()), iniBefore);
