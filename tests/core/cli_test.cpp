@@ -595,6 +595,29 @@ TEST_F(CliTest, EveryCommandRefusesAnUnknownOptionNamingIt) {
     EXPECT_FALSE(fs::exists(Path("x.sms")));
 }
 
+// Every command the usage text lists, also one added later, refuses an option it does not
+// know before it touches a file.
+TEST_F(CliTest, EveryListedCommandRefusesAnUnknownOption) {
+    const std::string sms = BuildDemo();
+    std::vector<std::string> commands;
+    std::istringstream usage(UsageText());
+    for (std::string line; std::getline(usage, line);) {
+        const std::string lead = "  kelvane-cli ";
+        if (line.rfind(lead, 0) == 0)
+            commands.push_back(line.substr(lead.size(), line.find(' ', lead.size()) - lead.size()));
+    }
+    ASSERT_GE(commands.size(), 3u);
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        Result r = Run({command, sms, Path("out.x"), "--no-such-option"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        ExpectOneLine(r.err);
+        EXPECT_NE(r.err.find("unknown option '--no-such-option'"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(Path("out.x")));
+    }
+}
+
 TEST_F(CliTest, OptionValuesAndPositionalWordsInAnyOrder) {
     const std::string sms = BuildDemo();
     const std::string want = WriterScript(sms, 2, false, "T", false);
