@@ -35,6 +35,23 @@ std::string PublishedStatusText(std::string_view where, int errors, int warnings
            std::to_string(warnings) + " warning(s)";
 }
 
+namespace {
+
+// Where a write to path lands: links followed (also one whose target does not exist yet, as
+// the writer follows it), folders resolved as far as they exist.
+std::filesystem::path WriteTarget(const std::string& path, std::error_code& ec) {
+    namespace fs = std::filesystem;
+    fs::path p = fs::absolute(path, ec);
+    std::error_code missing; // a path that does not exist is no link: the walk ends there
+    for (int hops = 0; !ec && hops < 40 && fs::is_symlink(fs::symlink_status(p, missing)); ++hops) {
+        const fs::path to = fs::read_symlink(p, ec);
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return ec ? p : fs::weakly_canonical(p, ec);
+}
+
+} // namespace
+
 bool NamesSameFile(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
     if (a.empty() || b.empty())
@@ -42,10 +59,10 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (fs::exists(a, ec) && fs::exists(b, ec))
         return fs::equivalent(a, b, ec) && !ec;
-    const fs::path pa = fs::absolute(a, ec).lexically_normal();
+    const fs::path pa = WriteTarget(a, ec);
     if (ec)
         return false;
-    const fs::path pb = fs::absolute(b, ec).lexically_normal();
+    const fs::path pb = WriteTarget(b, ec);
     return !ec && pa == pb;
 }
 

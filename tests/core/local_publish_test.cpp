@@ -105,6 +105,13 @@ TEST_F(LocalPublishTest, ScriptOntoTheMetafileIsRefusedBeforeAnythingIsWritten) 
         EXPECT_EQ(ReadFileBytes(dir / "demo.ram"), "the old metafile");
         EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.ram"));
     }
+    // Before the metafile exists: a link that points where it will be written.
+    std::filesystem::remove(dir / "demo.ram");
+    std::filesystem::create_symlink(dir / "demo.ram", dir / "ahead.ram");
+    LocalPublishResult ahead = PublishLocally(tree, in, dir / "ahead.ram", true);
+    EXPECT_FALSE(ahead.ok);
+    EXPECT_FALSE(std::filesystem::exists(dir / "demo.ram"));
+
     // Without a metafile the name is the user's to choose.
     LocalPublishResult r = PublishLocally(tree, in, dir / "demo.ram", false);
     ASSERT_TRUE(r.ok) << r.error;
