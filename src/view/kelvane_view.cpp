@@ -11,9 +11,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QStyleOption>
-#include <QStyledItemDelegate>
 #include <QTimerEvent>
 
 #include "app/command_ids.h"
@@ -50,63 +48,6 @@ QString FromBytes(const std::string& s) {
 std::string ToBytes(const QString& s) {
     return s.toUtf8().toStdString();
 }
-
-// Every line of the tree is 20 pixels high.
-class LineDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(kLineHeight);
-        return s;
-    }
-};
-
-// Draws the tree's branch area as dotted lines joining each node to its parent and its
-// siblings, with a boxed plus or minus on nodes that have children, whatever the
-// application's style draws there.
-class TreeLinesStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element != PE_IndicatorBranch) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const QRect r = option->rect;
-        const int midX = r.left() + r.width() / 2;
-        const int midY = r.top() + r.height() / 2;
-        const QColor lineColor = option->palette.color(QPalette::Mid);
-
-        painter->save();
-        QPen pen(lineColor, 1, Qt::DotLine);
-        painter->setPen(pen);
-        if (option->state & State_Item) {
-            // The line from the parent's column over to the node.
-            painter->drawLine(midX, midY, r.right(), midY);
-            painter->drawLine(midX, r.top(), midX, midY);
-        }
-        if (option->state & State_Sibling) {
-            // A later sibling follows: the vertical line runs on through the row.
-            painter->drawLine(midX, (option->state & State_Item) ? midY : r.top(), midX,
-                              r.bottom());
-        }
-        if (option->state & State_Children) {
-            constexpr int half = 4;
-            const QRect box(midX - half, midY - half, 2 * half, 2 * half);
-            painter->setPen(QPen(lineColor.darker(130), 1));
-            painter->setBrush(option->palette.color(QPalette::Base));
-            painter->drawRect(box);
-            painter->setPen(QPen(option->palette.color(QPalette::Text), 1));
-            painter->drawLine(box.left() + 2, midY, box.right() - 2, midY);
-            if (!(option->state & State_Open))
-                painter->drawLine(midX, box.top() + 2, midX, box.bottom() - 2);
-        }
-        painter->restore();
-    }
-};
 
 // The drop highlight: a frame and a light wash over the node's line, in a colour of its own
 // so that it never reads as the selection.
@@ -176,7 +117,7 @@ bool ConfirmScriptTarget(QWidget* parent, const QString& path) {
 
 CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
                            QWidget* parent)
-    : QTreeView(parent), doc_(doc), store_(store), chooser_(chooser), tree_(doc.Tree()),
+    : TreeRowsView(parent), doc_(doc), store_(store), chooser_(chooser), tree_(doc.Tree()),
       model_(std::make_unique<PresentationModel>(tree_)) {
     // The default durations: Image first, then Text.
     imageDuration_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Image", 10000));
@@ -186,21 +127,11 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
     generateMetafile_ = options.GenRAM != 0;
     indent_ = options.Indent;
 
-    auto* lines = new TreeLinesStyle(style()->name());
-    lines->setParent(this);
-    setStyle(lines);
-    setItemDelegate(new LineDelegate(this));
-    setHeaderHidden(true);
-    setRootIsDecorated(true);
-    setItemsExpandable(true);
-    setExpandsOnDoubleClick(true);
-    setUniformRowHeights(true);
+    SetRowHeight(kLineHeight);
     setIndentation(kIndentation);
-    setIconSize(QSize(NodePictures::kPictureWidth, NodePictures::kPictureHeight));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAnimated(false);
     // Nodes are moved by the view's own mouse handling (see mouseMoveEvent) and files are
     // dropped through its own drop handlers: the item view's built-in drag and drop, its
     // scrolling at the edges and its expanding of hovered nodes stay off.
@@ -208,43 +139,21 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
     setDragEnabled(false);
     setDropIndicatorShown(false);
     setAutoScroll(false);
-    setAutoExpandDelay(-1);
     // Also makes the viewport a drop site, so that files dropped on the tree reach the view
     // rather than the frame.
     setAcceptDrops(true);
-    setModel(model_.get());
+    SetPresentationModel(model_.get());
 
-    connect(model_.get(), &PresentationModel::nodeExpandedChanged, this,
-            &CKelvaneView::OnExpandedChangedInTree);
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        const NodeId n = model_->NodeOf(i);
-        if (n != kNoNode && !syncingExpanded_)
-            tree_.SetExpanded(n, true);
-    });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
-        const NodeId n = model_->NodeOf(i);
-        if (n != kNoNode && !syncingExpanded_)
-            tree_.SetExpanded(n, false);
-    });
     // A container that receives its first child shows collapsed, whatever its flag said
-    // while it was empty (after a load every node is flagged expanded). Any other node whose
-    // flag says expanded shows its children as soon as it has some (the Body of a new
-    // presentation receiving its first node).
+    // while it was empty (after a load every node is flagged expanded). Any other node
+    // shows its children as its flag says (the Body of a new presentation receiving its
+    // first node shows it).
     connect(model_.get(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent, int first, int last) {
                 const NodeId p = model_->NodeOf(parent);
-                if (p == kNoNode)
-                    return;
-                if (IsContainer(tree_.Kind(p)) &&
-                    tree_.ChildCount(p) == static_cast<uint32_t>(last - first + 1)) {
+                if (p != kNoNode && IsContainer(tree_.Kind(p)) &&
+                    tree_.ChildCount(p) == static_cast<uint32_t>(last - first + 1))
                     tree_.SetExpanded(p, false);
-                    return;
-                }
-                if (tree_.IsExpanded(p) && !isExpanded(parent)) {
-                    syncingExpanded_ = true;
-                    setExpanded(parent, true);
-                    syncingExpanded_ = false;
-                }
             });
     // When the selected node goes, the node that became current is selected in its place.
     connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, [this] {
@@ -265,9 +174,9 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
         if (drag_.dragging)
             FinishDrag();
     });
-    // A tree built, loaded or swapped in whole shows its nodes' expanded flags.
+    // A tree built, loaded or swapped in whole shows its nodes' expanded flags (the view
+    // counts its rows again on the reset).
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
-        SyncExpandedFromTree();
         viewport()->update();
         emit commandStateChanged();
     });
@@ -281,7 +190,7 @@ CKelvaneView::~CKelvaneView() {
         viewport()->releaseMouse();
     // The view goes before the document in some shutdown orders; leave no dangling observer.
     doc_.RemoveObserver(this);
-    setModel(nullptr);
+    SetPresentationModel(nullptr);
 }
 
 // --- Selection ------------------------------------------------------------------------------
@@ -306,7 +215,7 @@ void CKelvaneView::SelectNode(NodeId node) {
 }
 
 void CKelvaneView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTreeView::currentChanged(current, previous);
+    TreeRowsView::currentChanged(current, previous);
     emit commandStateChanged();
 }
 
@@ -480,7 +389,6 @@ void CKelvaneView::OnInitialUpdate() {
     if (!awaitingInitialUpdate_)
         return;
     awaitingInitialUpdate_ = false;
-    SyncExpandedFromTree();
     NodeId rootLayout = GetHeaderNode(tree_);
     if (rootLayout != kNoNode)
         rootLayout = tree_.FirstChild(rootLayout);
@@ -511,54 +419,16 @@ void CKelvaneView::timerEvent(QTimerEvent* event) {
         emit commandStateChanged();
         return;
     }
-    QTreeView::timerEvent(event);
+    TreeRowsView::timerEvent(event);
 }
 
 // --- Expanded state -------------------------------------------------------------------------
 
-void CKelvaneView::OnExpandedChangedInTree(const QModelIndex& index, bool expanded) {
-    if (syncingExpanded_ || isExpanded(index) == expanded)
-        return;
-    syncingExpanded_ = true;
-    setExpanded(index, expanded);
-    syncingExpanded_ = false;
-}
-
-void CKelvaneView::SyncExpandedFromTree() {
-    if (tree_.Empty())
-        return;
-    // Everything expanded (after a load or Expand All) is one pass of the view; otherwise the
-    // expanded nodes are taken one by one.
-    bool all = true;
-    std::vector<NodeId> expanded;
-    tree_.ForEachInSubtree(tree_.Root(), [&](NodeId n, uint32_t) {
-        if (!tree_.HasChildren(n) && !tree_.IsExpanded(n))
-            return;
-        if (tree_.IsExpanded(n))
-            expanded.push_back(n);
-        else
-            all = false;
-    });
-    syncingExpanded_ = true;
-    if (all) {
-        expandAll();
-        // The view records no expansion for childless nodes; those whose flag is set still
-        // show their first child when it comes (see the rowsInserted connection).
-    } else {
-        collapseAll();
-        for (NodeId n : expanded)
-            setExpanded(model_->IndexOf(n), true);
-    }
-    syncingExpanded_ = false;
-}
-
 void CKelvaneView::ExpandAll() {
     if (tree_.Empty())
         return;
-    syncingExpanded_ = true;
-    ExpandFrom(tree_, tree_.Root());
-    expandAll();
-    syncingExpanded_ = false;
+    // One count of the shown rows for the whole tree, not one per node.
+    ChangeExpandedInBatch([this] { ExpandFrom(tree_, tree_.Root()); });
 }
 
 // --- Editing commands -----------------------------------------------------------------------
@@ -569,9 +439,8 @@ void CKelvaneView::MarkModified() {
 }
 
 void CKelvaneView::LayOutNow() {
-    // A row inserted into or removed from an expanded node makes the tree view lay out all
-    // its rows again. Left to its delayed layout, that would run inside the next paint and
-    // ask for another paint; done here, the change takes one layout and one paint.
+    // The scroll ranges follow the change at once (it costs the rows on screen), so that the
+    // change takes one paint.
     executeDelayedItemsLayout();
 }
 
@@ -765,13 +634,13 @@ void CKelvaneView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    TreeRowsView::keyPressEvent(event);
 }
 
 void CKelvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     // The tree's own handling (expanding or collapsing the node) stays in place; wherever the
     // double-click fell, the selected node is edited.
-    QTreeView::mouseDoubleClickEvent(event);
+    TreeRowsView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         OnCommand(ID_EDIT_NODE);
 }
@@ -809,7 +678,7 @@ void CKelvaneView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::mousePressEvent(event);
+    TreeRowsView::mousePressEvent(event);
 }
 
 void CKelvaneView::mouseMoveEvent(QMouseEvent* event) {
@@ -831,7 +700,7 @@ void CKelvaneView::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
     }
-    QTreeView::mouseMoveEvent(event);
+    TreeRowsView::mouseMoveEvent(event);
 }
 
 void CKelvaneView::mouseReleaseEvent(QMouseEvent* event) {
@@ -842,7 +711,7 @@ void CKelvaneView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     pressIndex_ = QPersistentModelIndex();
-    QTreeView::mouseReleaseEvent(event);
+    TreeRowsView::mouseReleaseEvent(event);
 }
 
 bool CKelvaneView::BeginDrag(NodeId candidate, const QPoint& pos) {
@@ -931,24 +800,22 @@ void CKelvaneView::UpdateRowOf(NodeId node) {
         viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
 }
 
-void CKelvaneView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                           const QModelIndex& index) const {
-    QTreeView::drawRow(painter, option, index);
-    if (drag_.dropTarget == kNoNode || model_->NodeOf(index) != drag_.dropTarget)
+void CKelvaneView::DrawRowOverlay(QPainter& painter, NodeId node, const QRect& itemRect) const {
+    if (drag_.dropTarget == kNoNode || node != drag_.dropTarget)
         return;
-    const QRect r = visualRect(index).adjusted(0, 0, -1, -1);
-    painter->save();
+    const QRect r = itemRect.adjusted(0, 0, -1, -1);
+    painter.save();
     QColor wash = kDropHighlight;
     wash.setAlpha(60);
-    painter->fillRect(r, wash);
-    painter->setPen(QPen(kDropHighlight, 2));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(r.adjusted(1, 1, 0, 0));
-    painter->restore();
+    painter.fillRect(r, wash);
+    painter.setPen(QPen(kDropHighlight, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(1, 1, 0, 0));
+    painter.restore();
 }
 
 void CKelvaneView::paintEvent(QPaintEvent* event) {
-    QTreeView::paintEvent(event);
+    TreeRowsView::paintEvent(event);
     if (!drag_.imageShown || drag_.image.isNull())
         return;
     QPainter p(viewport());

@@ -4,13 +4,13 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QStringList>
-#include <QTreeView>
 #include <cstdint>
 #include <memory>
 
 #include "model/document.h"
 #include "model/media_clip_table.h"
 #include "model/presentation_tree.h"
+#include "view/tree_rows_view.h"
 
 namespace kelvane {
 
@@ -41,7 +41,7 @@ struct DragState {
     bool imageShown = false;
 };
 
-class CKelvaneView : public QTreeView, public DocumentObserver {
+class CKelvaneView : public TreeRowsView, public DocumentObserver {
     Q_OBJECT
   public:
     // The view shows the document's tree and observes the document.
@@ -132,15 +132,12 @@ class CKelvaneView : public QTreeView, public DocumentObserver {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override;
+    void DrawRowOverlay(QPainter& painter, NodeId node, const QRect& itemRect) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
-    void OnExpandedChangedInTree(const QModelIndex& index, bool expanded);
-    void SyncExpandedFromTree();
     void BuildNewPresentation();
     void MarkModified();
     // Lays the rows out at once after the tree changed, before the next paint.
@@ -165,7 +162,6 @@ class CKelvaneView : public QTreeView, public DocumentObserver {
     uint32_t imageDuration_ = 10000;
     uint32_t textDuration_ = 10000;
     QBasicTimer startTimer_;
-    bool syncingExpanded_ = false;
     DragState drag_;
     // The node a left-button press landed on, and where: a drag starts from there once the
     // pointer has moved far enough with the button held.
