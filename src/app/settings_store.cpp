@@ -1,6 +1,10 @@
 #include "app/settings_store.h"
 
+#include <QAbstractEventDispatcher>
+#include <QBasicTimer>
+#include <QEvent>
 #include <QSettings>
+#include <QTimerEvent>
 
 namespace kelvane {
 
@@ -8,21 +12,90 @@ namespace {
 QString KeyPath(const std::string& section, const std::string& key) {
     return QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(key);
 }
+
+// Written values reach the file together, a moment after the last of a burst of writes (a
+// file chooser stores its folder and its filter, a dialog all its fields), and at the latest
+// when the store goes: one write and one flush to disk per burst instead of one per value.
+// QSettings by itself would write the file on the next turn of the event loop after each
+// change.
+constexpr int kWriteDelayMs = 1000;
 } // namespace
 
+class QtSettingsStore::DeferredSettings : public QSettings {
+  public:
+    using QSettings::QSettings;
+    ~DeferredSettings() override { sync(); }
+
+    bool Pending() const { return pending_; }
+    void Changed() {
+        pending_ = true;
+        // Without an event loop (the command-line tool) the values are written when the
+        // store goes.
+        if (QAbstractEventDispatcher::instance(thread()))
+            timer_.start(kWriteDelayMs, this);
+    }
+    void Flush() {
+        timer_.stop();
+        sync();
+        pending_ = false;
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        // QSettings' own request to write the file after a change: the timer does it.
+        if (e->type() == QEvent::UpdateRequest)
+            return true;
+        if (e->type() == QEvent::Timer &&
+            static_cast<QTimerEvent*>(e)->timerId() == timer_.timerId()) {
+            Flush();
+            return true;
+        }
+        return QSettings::event(e);
+    }
+
+  private:
+    QBasicTimer timer_;
+    bool pending_ = false;
+};
+
 QtSettingsStore::QtSettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Torvenna"),
-                                            QStringLiteral("Kelvane"))) {}
+    : settings_(std::make_unique<DeferredSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                   QStringLiteral("Torvenna"),
+                                                   QStringLiteral("Kelvane"))) {}
 
 QtSettingsStore::QtSettingsStore(const QString& iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : settings_(std::make_unique<DeferredSettings>(iniPath, QSettings::IniFormat)) {}
 
 QtSettingsStore::~QtSettingsStore() = default;
 
+QSettings& QtSettingsStore::Settings() const {
+    return *settings_;
+}
+
+void QtSettingsStore::Flush() {
+    settings_->Flush();
+}
+
+void QtSettingsStore::Write(const QString& key, const QVariant& value) {
+    Refresh();
+    const QVariant now = settings_->value(key);
+    if (now.isValid() && now.typeId() != QMetaType::QStringList &&
+        now.toString() == value.toString())
+        return;
+    settings_->setValue(key, value);
+    settings_->Changed();
+}
+
+void QtSettingsStore::Refresh() const {
+    // Another program's changes to the file are read in, unless values of ours still wait to
+    // be written: reading the file in would write them out first.
+    if (!settings_->Pending())
+        settings_->sync();
+}
+
 int QtSettingsStore::GetProfileInt(const std::string& section, const std::string& key,
                                    int defaultValue) const {
-    settings_->sync();
+    Refresh();
     QVariant v = settings_->value(KeyPath(section, key));
     if (!v.isValid())
         return defaultValue;
@@ -36,7 +109,7 @@ int QtSettingsStore::GetProfileInt(const std::string& section, const std::string
 
 std::string QtSettingsStore::GetProfileString(const std::string& section, const std::string& key,
                                               const std::string& defaultValue) const {
-    settings_->sync();
+    Refresh();
     QVariant v = settings_->value(KeyPath(section, key));
     if (!v.isValid())
         return defaultValue;
@@ -48,14 +121,12 @@ std::string QtSettingsStore::GetProfileString(const std::string& section, const 
 
 void QtSettingsStore::WriteProfileInt(const std::string& section, const std::string& key,
                                       int value) {
-    settings_->setValue(KeyPath(section, key), value);
-    settings_->sync();
+    Write(KeyPath(section, key), value);
 }
 
 void QtSettingsStore::WriteProfileString(const std::string& section, const std::string& key,
                                          const std::string& value) {
-    settings_->setValue(KeyPath(section, key), QString::fromStdString(value));
-    settings_->sync();
+    Write(KeyPath(section, key), QString::fromStdString(value));
 }
 
 } // namespace kelvane

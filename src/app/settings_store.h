@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 #include "script/settings_store_iface.h"
@@ -10,6 +11,9 @@ namespace kelvane {
 
 // The settings store over QSettings: organisation "Torvenna", application "Kelvane", an INI
 // file under the user's configuration folder. Every read goes to QSettings; nothing is cached.
+// Writes are gathered: the file is written a second after the last of a burst of writes,
+// when Flush is called, and when the store goes; a value written again unchanged writes
+// nothing.
 class QtSettingsStore : public SettingsStore {
   public:
     // The user's store.
@@ -26,10 +30,15 @@ class QtSettingsStore : public SettingsStore {
     void WriteProfileString(const std::string& section, const std::string& key,
                             const std::string& value) override;
 
-    QSettings& Settings() const { return *settings_; }
+    QSettings& Settings() const;
+    // Writes the values not yet written to the file now.
+    void Flush() override;
 
   private:
-    std::unique_ptr<QSettings> settings_;
+    class DeferredSettings;
+    void Refresh() const;
+    void Write(const QString& key, const QVariant& value);
+    std::unique_ptr<DeferredSettings> settings_;
 };
 
 } // namespace kelvane

@@ -15,6 +15,9 @@ class SettingsStore {
     virtual void WriteProfileInt(const std::string& section, const std::string& key, int value) = 0;
     virtual void WriteProfileString(const std::string& section, const std::string& key,
                                     const std::string& value) = 0;
+    // Makes every value written so far readable by other programs (a store may gather
+    // writes). The editor calls it when a command has run.
+    virtual void Flush() {}
 };
 
 } // namespace kelvane

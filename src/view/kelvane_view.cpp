@@ -291,6 +291,12 @@ bool CKelvaneView::OnCommand(int commandId) {
         return false;
     if (!IsCommandEnabled(commandId))
         return true;
+    // What the command stored (recent folders, dialog values) is in the settings file when
+    // it returns, for the command-line tool and other instances to read.
+    struct FlushSettings {
+        SettingsStore& store;
+        ~FlushSettings() { store.Flush(); }
+    } flush{store_};
     auto media = [this](NodeKind kind) {
         if (const MediaClipRow* row = FindMediaClipRow(kind))
             InsertMediaClip(*row);

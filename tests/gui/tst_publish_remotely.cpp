@@ -584,6 +584,7 @@ void TestPublishRemotely::cancelInTheDialogStillWritesTheMetafile() {
     MakeView();
     settings_->Store().WriteProfileString("FTP", "Server", "stream.example.com");
     settings_->Store().WriteProfileString("FTP", "Dir", "media");
+    settings_->Store().Flush(); // the store gathers writes; these are on disk from here on
     const QByteArray iniBefore = ReadFile(settings_->IniPath());
     bool tempWhileOpen = false;
     auto answer = AnswerModalWhere(IsPublishDialog, [&](QWidget* dlg) {
