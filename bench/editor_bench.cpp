@@ -77,6 +77,36 @@ const std::string& DocumentFile(int64_t nodes) {
     return path;
 }
 
+// A presentation of one chain of Sequences `levels` deep with a clip at the bottom, or of
+// that many clips side by side in the Body, written once.
+const std::string& ShapeFile(bool deep, int64_t count) {
+    static std::map<std::pair<bool, int64_t>, std::string> files;
+    std::string& path = files[{deep, count}];
+    if (path.empty()) {
+        CKelvaneDoc doc;
+        PresentationTree tree;
+        TreeHolder holder(tree);
+        doc.SetListener(&holder);
+        BuildInitialTree(tree);
+        NodeId n = GetBodyNode(tree);
+        for (int64_t i = 0; i < count; ++i) {
+            const NodeId added =
+                deep ? tree.AppendChild(n, {NodeKind::Sequence, 0, "Sequence"})
+                     : tree.AppendChild(n, {NodeKind::Image, 5000, "main - media/a.jpg"});
+            if (deep)
+                n = added;
+        }
+        if (deep)
+            tree.AppendChild(n, {NodeKind::Text, 5000, "main - media/deep.txt"});
+        const std::string p = BenchFolder() + (deep ? "/editor-deep-" : "/editor-wide-") +
+                              std::to_string(count) + ".sms";
+        if (!doc.OnSaveDocument(p))
+            throw std::runtime_error("cannot save " + p);
+        path = p;
+    }
+    return path;
+}
+
 // The editor's document and view, as the main window holds them.
 struct Editor {
     std::unique_ptr<QtSettingsStore> store;
@@ -101,6 +131,12 @@ struct Editor {
         const bool ok = doc.OnOpenDocument(DocumentFile(nodes));
         Settle();
         loaded = ok ? nodes : 0;
+        return ok;
+    }
+    bool OpenPath(const std::string& path) {
+        const bool ok = doc.OnOpenDocument(path);
+        Settle();
+        loaded = 0;
         return ok;
     }
     void EnsureLoaded(int64_t nodes) {
@@ -155,6 +191,27 @@ void BM_OpenDocument(benchmark::State& state) {
         }
     }
     Count(state, e, before);
+}
+
+// File Open of a presentation nested that many levels deep, or with that many clips side by
+// side, until it is painted: the view shows its first screen without laying out the rest.
+void RunOpenShape(benchmark::State& state, bool deep) {
+    Editor& e = GetEditor();
+    const std::string& path = ShapeFile(deep, state.range(0));
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        if (!e.OpenPath(path)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    Count(state, e, before);
+}
+void BM_OpenDeepDocument(benchmark::State& state) {
+    RunOpenShape(state, true);
+}
+void BM_OpenWideDocument(benchmark::State& state) {
+    RunOpenShape(state, false);
 }
 
 // Expand All after everything was collapsed.
@@ -329,9 +386,8 @@ void BM_MoveNode(benchmark::State& state) {
     Count(state, e, before);
 }
 
-// What every insert and delete ends with, apart: the view's layout of all its rows (a row
-// inserted into or removed from an expanded parent makes the tree view lay out every visible
-// row again), and a repaint of the viewport.
+// What every insert and delete ends with, apart: the view's layout (its scroll ranges, from
+// the shown-row counts and the rows on screen), and a repaint of the viewport.
 void BM_Relayout(benchmark::State& state) {
     Editor& e = GetEditor();
     e.EnsureLoaded(state.range(0));
@@ -393,6 +449,16 @@ BENCHMARK(BM_DeleteNode)->Apply(Sizes);
 BENCHMARK(BM_MoveNode)->Apply(Sizes);
 BENCHMARK(BM_Relayout)->Apply(Sizes);
 BENCHMARK(BM_Repaint)->Apply(Sizes);
+BENCHMARK(BM_OpenDeepDocument)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_OpenWideDocument)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ModelLookupAmongSiblings)
     ->Arg(0)
     ->Arg(50000)
@@ -408,21 +474,27 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
                       {"BM_InsertClip", "insert a clip"},
                       {"BM_DeleteNode", "delete a clip"},
                       {"BM_MoveNode", "move a clip"},
-                      {"BM_Relayout", "  lay out all rows"},
+                      {"BM_Relayout", "  lay out"},
                       {"BM_Repaint", "  repaint"}},
                      kSizes);
     os << "\nModel lookups for a node among 100,000 siblings (index, parent, row): at row 0 "
        << FormatSeconds(r.Seconds("BM_ModelLookupAmongSiblings", 0)) << ", row 50,000 "
        << FormatSeconds(r.Seconds("BM_ModelLookupAmongSiblings", 50000)) << ", row 99,999 "
        << FormatSeconds(r.Seconds("BM_ModelLookupAmongSiblings", 99999)) << "\n";
+    os << "\nOpen and show a presentation 100,000 / 1,000,000 levels deep: "
+       << FormatSeconds(r.Seconds("BM_OpenDeepDocument", 100000)) << " / "
+       << FormatSeconds(r.Seconds("BM_OpenDeepDocument", 1000000))
+       << "; with 100,000 / 1,000,000 clips side by side: "
+       << FormatSeconds(r.Seconds("BM_OpenWideDocument", 100000)) << " / "
+       << FormatSeconds(r.Seconds("BM_OpenWideDocument", 1000000)) << "\n";
     constexpr int64_t kLarge = 100000;
     PrintTargets(os, "Targets (100,000 nodes)",
-                 {{"open and show", r.Seconds("BM_OpenDocument", kLarge), 1.0},
-                  {"Expand All", r.Seconds("BM_ExpandAll", kLarge), 1.0},
-                  {"insert a sequence", r.Seconds("BM_InsertSequence", kLarge), 0.010},
-                  {"insert a clip", r.Seconds("BM_InsertClip", kLarge), 0.010},
-                  {"delete a clip", r.Seconds("BM_DeleteNode", kLarge), 0.010},
-                  {"move a clip", r.Seconds("BM_MoveNode", kLarge), 0.010}});
+                 {{"open and show", r.Seconds("BM_OpenDocument", kLarge), 0.050},
+                  {"Expand All", r.Seconds("BM_ExpandAll", kLarge), 0.050},
+                  {"insert a sequence", r.Seconds("BM_InsertSequence", kLarge), 0.003},
+                  {"insert a clip", r.Seconds("BM_InsertClip", kLarge), 0.003},
+                  {"delete a clip", r.Seconds("BM_DeleteNode", kLarge), 0.003},
+                  {"move a clip", r.Seconds("BM_MoveNode", kLarge), 0.003}});
 }
 
 } // namespace
