@@ -574,11 +574,10 @@ void TreeRowsView::keyPressEvent(QKeyEvent* event) {
 void TreeRowsView::keyboardSearch(const QString& search) {
     if (!model_ || search.isEmpty() || rows_->Total() == 0)
         return;
-    static QElapsedTimer sinceLast;
-    static QString typed;
-    if (!sinceLast.isValid() || sinceLast.elapsed() > QApplication::keyboardInputInterval())
+    QString& typed = typed_;
+    if (!sinceTyped_.isValid() || sinceTyped_.elapsed() > QApplication::keyboardInputInterval())
         typed.clear();
-    sinceLast.restart();
+    sinceTyped_.restart();
     // The same letter again goes on to the next match; more letters refine this one.
     const bool repeat = typed.size() == 1 && search == typed;
     if (!repeat)

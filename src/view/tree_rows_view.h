@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStaticText>
 #include <functional>
@@ -148,6 +149,9 @@ class TreeRowsView : public QAbstractItemView {
     NodeId movedFrom_ = kNoNode;
     std::vector<NodeId> moved_;
     mutable QHash<NodeId, QStaticText> labels_;
+    // What was typed for keyboardSearch, and since when.
+    QString typed_;
+    QElapsedTimer sinceTyped_;
     QList<QMetaObject::Connection> modelConnections_;
 };
 
