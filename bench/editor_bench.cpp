@@ -21,6 +21,7 @@
 #include "bench_files.h"
 #include "bench_report.h"
 #include "model/document.h"
+#include "model/document_changes.h"
 #include "model/labels.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
@@ -84,9 +85,7 @@ const std::string& ShapeFile(bool deep, int64_t count) {
     std::string& path = files[{deep, count}];
     if (path.empty()) {
         CKelvaneDoc doc;
-        PresentationTree tree;
-        TreeHolder holder(tree);
-        doc.SetListener(&holder);
+        PresentationTree& tree = doc.Tree();
         BuildInitialTree(tree);
         NodeId n = GetBodyNode(tree);
         for (int64_t i = 0; i < count; ++i) {
@@ -293,6 +292,56 @@ void BM_DeleteNode(benchmark::State& state) {
     Count(state, e, before);
 }
 
+// Undo and redo of Delete on a clip in the middle of the tree, through the document's change
+// history: the clip comes back whole (one insert notice) and goes again, and the view follows
+// through the tree's observers. The other half of each pair runs untimed.
+void RunUndoRedo(benchmark::State& state, bool redo) {
+    Editor& e = GetEditor();
+    e.EnsureLoaded(state.range(0));
+    const NodeId target = e.PickMiddleClip();
+    e.Select(target);
+    ChangeHistory history(e.doc);
+    if (!history.Push(std::make_unique<RemoveSubtree>(target))) {
+        state.SkipWithError("the clip was not deleted");
+        return;
+    }
+    Settle();
+    const size_t count = e.Tree().NodeCount();
+    const int before = e.paints.paints;
+    for (auto _ : state) {
+        if (redo) {
+            state.PauseTiming();
+            history.Undo();
+            Settle();
+            state.ResumeTiming();
+            history.Redo();
+            Settle();
+        } else {
+            history.Undo();
+            Settle();
+            state.PauseTiming();
+            const bool back = e.Tree().IsValid(target) && e.Tree().NodeCount() == count + 1;
+            history.Redo();
+            Settle();
+            state.ResumeTiming();
+            if (!back) {
+                state.SkipWithError("the clip did not come back");
+                break;
+            }
+        }
+    }
+    Count(state, e, before);
+    // The tree as loaded again, for the benchmarks that follow.
+    history.Undo();
+    Settle();
+}
+void BM_UndoDelete(benchmark::State& state) {
+    RunUndoRedo(state, false);
+}
+void BM_RedoDelete(benchmark::State& state) {
+    RunUndoRedo(state, true);
+}
+
 // Moving a clip with the mouse: pressed on a clip in the middle of the tree, dragged onto a
 // clip of another container a few lines away and released there, which moves it
 // with the view's move operation to right before that clip. The press and the drag are set
@@ -447,6 +496,8 @@ BENCHMARK(BM_InsertSequence)->Apply(Sizes);
 BENCHMARK(BM_InsertClip)->Apply(Sizes);
 BENCHMARK(BM_DeleteNode)->Apply(Sizes);
 BENCHMARK(BM_MoveNode)->Apply(Sizes);
+BENCHMARK(BM_UndoDelete)->Apply(Sizes);
+BENCHMARK(BM_RedoDelete)->Apply(Sizes);
 BENCHMARK(BM_Relayout)->Apply(Sizes);
 BENCHMARK(BM_Repaint)->Apply(Sizes);
 BENCHMARK(BM_OpenDeepDocument)
@@ -474,6 +525,8 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
                       {"BM_InsertClip", "insert a clip"},
                       {"BM_DeleteNode", "delete a clip"},
                       {"BM_MoveNode", "move a clip"},
+                      {"BM_UndoDelete", "undo a delete"},
+                      {"BM_RedoDelete", "redo a delete"},
                       {"BM_Relayout", "  lay out"},
                       {"BM_Repaint", "  repaint"}},
                      kSizes);
@@ -494,7 +547,9 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
                   {"insert a sequence", r.Seconds("BM_InsertSequence", kLarge), 0.003},
                   {"insert a clip", r.Seconds("BM_InsertClip", kLarge), 0.003},
                   {"delete a clip", r.Seconds("BM_DeleteNode", kLarge), 0.003},
-                  {"move a clip", r.Seconds("BM_MoveNode", kLarge), 0.003}});
+                  {"move a clip", r.Seconds("BM_MoveNode", kLarge), 0.003},
+                  {"undo a delete", r.Seconds("BM_UndoDelete", kLarge), 0.003},
+                  {"redo a delete", r.Seconds("BM_RedoDelete", kLarge), 0.003}});
 }
 
 } // namespace

@@ -82,11 +82,7 @@ struct Editor {
         const QString path = dir.filePath(QStringLiteral("shape.sms"));
         {
             CKelvaneDoc source;
-            PresentationTree t;
-            TreeHolder holder(t);
-            source.SetListener(&holder);
-            build(t);
-            holder.SetHoldsPresentation(true);
+            build(source.Tree());
             if (!source.OnSaveDocument(path.toStdString()))
                 qFatal("cannot save the presentation");
         }
@@ -141,19 +137,29 @@ class TestTreeRowsView : public QObject {
 };
 
 void TestTreeRowsView::countsFollowRandomEdits() {
-    // Inserts, removals, expanding and collapsing at random, each through the tree and its
-    // model as the editor makes them, and after each step every row and every node agree
-    // with a plain walk.
+    // Inserts, removals, moves, subtrees taken out and put back, expanding and collapsing at
+    // random, each through the tree and its model as the editor makes them, and after each
+    // step every row and every node agree with a plain walk.
     Bare b;
     PresentationTree& t = b.tree;
     BuildInitialTree(t);
     QRandomGenerator rng(7);
     const ShownRows& rows = b.view.Rows();
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 800; ++step) {
         const std::vector<NodeId> all = AllNodes(t);
         const NodeId n = all[rng.bounded(static_cast<quint32>(all.size()))];
-        const int op = rng.bounded(10);
-        if (op < 5) {
+        const int op = rng.bounded(14);
+        if (op >= 10) {
+            // A move to a random place (refused ones change nothing), or a subtree taken out
+            // and put back whole elsewhere, as undoing a delete does.
+            const NodeId to = all[rng.bounded(static_cast<quint32>(all.size()))];
+            if (op < 12) {
+                t.Move(n, to, rng.bounded(t.ChildCount(to) + 1));
+            } else if (n != t.Root() && t.Detach(n)) {
+                if (!t.IsValid(to) || !t.Attach(n, to, rng.bounded(t.ChildCount(to) + 1)))
+                    QVERIFY(t.Attach(n, t.Root(), 0));
+            }
+        } else if (op < 5) {
             const NodeId added =
                 t.InsertAt(n, rng.bounded(t.ChildCount(n) + 1), N(NodeKind::Sequence, "s"));
             if (rng.bounded(2))
