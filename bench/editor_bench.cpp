@@ -206,6 +206,50 @@ void RunOpenShape(benchmark::State& state, bool deep) {
     }
     Count(state, e, before);
 }
+// A whole session over such a presentation: open it, go to the last row, insert a sequence
+// there, collapse everything, Expand All, delete the Body's first child (the whole chain, or
+// one clip) and close the document (File New).
+void RunSessionShape(benchmark::State& state, bool deep) {
+    Editor& e = GetEditor();
+    const std::string& path = ShapeFile(deep, state.range(0));
+    for (auto _ : state) {
+        if (!e.OpenPath(path)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        PresentationTree& t = e.Tree();
+        NodeId last = t.Root();
+        while (t.HasChildren(last))
+            last = t.LastChild(last);
+        e.Select(last);
+        e.view->OnCommand(ID_INSERT_SEQUENCE);
+        Settle();
+        const NodeId added = t.NextSibling(last);
+        e.view->collapseAll();
+        Settle();
+        e.view->OnCommand(ID_VIEW_EXPAND_ALL);
+        Settle();
+        const NodeId first = t.FirstChild(GetBodyNode(t));
+        e.Select(first);
+        e.view->OnCommand(ID_EDIT_DELETE);
+        Settle();
+        if (added == kNoNode || t.IsValid(first) || (!deep && !t.IsValid(added))) {
+            state.SkipWithError("the session's edits did not happen");
+            break;
+        }
+        e.doc.SetModifiedFlag(false);
+        e.doc.OnNewDocument();
+        Settle();
+    }
+    state.counters["nodes"] = static_cast<double>(state.range(0));
+}
+void BM_DeepSession(benchmark::State& state) {
+    RunSessionShape(state, true);
+}
+void BM_WideSession(benchmark::State& state) {
+    RunSessionShape(state, false);
+}
+
 void BM_OpenDeepDocument(benchmark::State& state) {
     RunOpenShape(state, true);
 }
@@ -510,6 +554,16 @@ BENCHMARK(BM_OpenWideDocument)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_DeepSession)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WideSession)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ModelLookupAmongSiblings)
     ->Arg(0)
     ->Arg(50000)
@@ -540,6 +594,10 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
        << "; with 100,000 / 1,000,000 clips side by side: "
        << FormatSeconds(r.Seconds("BM_OpenWideDocument", 100000)) << " / "
        << FormatSeconds(r.Seconds("BM_OpenWideDocument", 1000000)) << "\n";
+    os << "A session at 1,000,000 nodes (open, insert at the bottom, collapse, Expand All, "
+          "delete, close): "
+       << FormatSeconds(r.Seconds("BM_DeepSession", 1000000)) << " deep, "
+       << FormatSeconds(r.Seconds("BM_WideSession", 1000000)) << " wide\n";
     constexpr int64_t kLarge = 100000;
     PrintTargets(os, "Targets (100,000 nodes)",
                  {{"open and show", r.Seconds("BM_OpenDocument", kLarge), 0.050},
