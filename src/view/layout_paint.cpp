@@ -26,6 +26,11 @@ QFont LabelFont(qreal pixelSize) {
 
 } // namespace
 
+QRectF SnappedToPixels(const QRectF& r) {
+    const qreal left = std::round(r.left()), top = std::round(r.top());
+    return QRectF(left, top, std::round(r.right()) - left, std::round(r.bottom()) - top);
+}
+
 QColor ColorValueToQColor(ColorValue c) {
     return QColor(static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
                   static_cast<int>((c >> 16) & 0xFFu));
@@ -80,7 +85,7 @@ void PaintRegionBox(QPainter& p, const CSmilRegion& r, const QString& label,
 
     // Everything is drawn in device pixels, so that lines and labels keep their size at
     // every zoom; the painter's transform only places and scales the rectangle.
-    const QRectF device = p.worldTransform().mapRect(RegionRect(r));
+    const QRectF device = SnappedToPixels(p.worldTransform().mapRect(RegionRect(r)));
     p.save();
     p.resetTransform();
     if (filled)

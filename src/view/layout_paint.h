@@ -25,6 +25,10 @@ QColor PlayerFillColor(ColorValue c);
 // Black or white, whichever reads better on c.
 QColor ContrastColor(const QColor& c);
 
+// The rectangle with its edges on whole device pixels: boxes meet without seams and are
+// filled by the quick path for whole-pixel rectangles.
+QRectF SnappedToPixels(const QRectF& r);
+
 // The z-index a region stacks by: its own, or 0 when it has none (-1).
 inline int32_t StackingZ(int32_t zIndex) {
     return zIndex < 0 ? 0 : zIndex;

@@ -85,7 +85,7 @@ QRectF PlayerItem::boundingRect() const {
 void PlayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (shownWidth_ == 0 || shownHeight_ == 0)
         return;
-    const QRectF device = painter->worldTransform().mapRect(WindowRect());
+    const QRectF device = SnappedToPixels(painter->worldTransform().mapRect(WindowRect()));
     painter->save();
     painter->resetTransform();
     painter->fillRect(device, PlayerFillColor(player_.color));
@@ -157,7 +157,7 @@ QString RegionItem::FittedLabel(qreal deviceWidth) const {
 }
 
 void RegionItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-    const QRectF device = painter->worldTransform().mapRect(BoxRect());
+    const QRectF device = SnappedToPixels(painter->worldTransform().mapRect(BoxRect()));
     RegionLook look;
     look.behind = scene_.Player()->Player().color;
     look.labelPixelSize = kLabelPixelSize;
