@@ -385,6 +385,16 @@ void TestLayoutCanvas::gridSettingsAreKept() {
     shell.StartNew();
     LayoutDock& dock = shell.Frame().Layout();
     QCOMPARE(dock.View().GridSpacing(), 0u);
+    // Ctrl + plus and minus zoom while the focus is in the dock.
+    shell.Frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shell.Frame()));
+    dock.View().setFocus();
+    QTRY_VERIFY(dock.View().hasFocus());
+    dock.View().ZoomToActualSize();
+    QTest::keyClick(&dock.View(), Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(dock.View().ZoomFactor(), 1.25);
+    QTest::keyClick(&dock.View(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(dock.View().ZoomFactor(), 1.0);
     auto* grid10 = dock.ViewMenu().findChild<QAction*>(QStringLiteral("LayoutGrid10"));
     auto* snap = dock.ViewMenu().findChild<QAction*>(QStringLiteral("LayoutSnap"));
     QVERIFY(grid10 && snap);
