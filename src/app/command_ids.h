@@ -33,6 +33,8 @@ enum CommandId : int {
     // The layout canvas
     ID_FILE_EXPORT_LAYOUT = 32840,
     ID_VIEW_LAYOUT = 32841,
+    // A SMIL script read into a new presentation
+    ID_FILE_IMPORT_SMIL = 32845,
 
     // Standard commands
     ID_FILE_NEW = 57600,

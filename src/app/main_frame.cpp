@@ -28,6 +28,8 @@
 #include "app/outline_printer.h"
 #include "app/settings_store.h"
 #include "app/toolbar_pictures.h"
+#include "dialogs/import_report_dlg.h"
+#include "script/smil_reader.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
 #include "view/layout_canvas.h"
@@ -44,6 +46,8 @@ constexpr const char* kDockSection = "Dock";
 constexpr const char* kWindowSection = "Window";
 const QString kDocumentFilter = QStringLiteral("SMIL Source Document (*.sms)|*.sms||");
 const QString kOpenFilter = QStringLiteral("SMIL Source Document (*.sms)|*.sms|All Files (*)|*||");
+const QString kScriptFilter =
+    QStringLiteral("SMIL File (*.smi *.smil)|*.smi;*.smil|All Files (*)|*||");
 const QString kDocumentExtension = QStringLiteral(".sms");
 
 std::string RecentKey(int i) {
@@ -276,6 +280,9 @@ void CMainFrame::OnCommand(int id) {
     case ID_FILE_OPEN:
         OnFileOpen();
         break;
+    case ID_FILE_IMPORT_SMIL:
+        OnFileImportScript();
+        break;
     case ID_FILE_SAVE:
         DoFileSave();
         break;
@@ -355,6 +362,8 @@ bool CMainFrame::OnFileNew() {
 }
 
 CMainFrame::OpenResult CMainFrame::OpenDocument(const QString& path) {
+    if (IsScriptPath(path))
+        return ImportScript(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     // The document that is open already is only brought forward, not read again.
     if (!doc_->GetPathName().empty() && SameFile(absolute, FromBytes(doc_->GetPathName()))) {
@@ -395,6 +404,69 @@ void CMainFrame::OnFileOpen() {
     if (!result.accepted || result.path.isEmpty())
         return;
     OpenDocumentFile(result.path);
+}
+
+bool CMainFrame::IsScriptPath(const QString& path) {
+    const QString ext = DropExtension(path);
+    return ext == QLatin1String(".smi") || ext == QLatin1String(".smil");
+}
+
+CMainFrame::OpenResult CMainFrame::ImportScript(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!SaveModified())
+        return OpenResult::Cancelled;
+    // Read into a tree of its own: a script that cannot be read leaves the open presentation
+    // as it was.
+    PresentationTree tree;
+    ImportedScript script;
+    const SmilReadResult r = ReadSmilScriptFile(ToBytes(absolute), tree, script);
+    if (!r.ok) {
+        QMessageBox::critical(
+            this, kAppName,
+            QStringLiteral("Cannot import the script \"%1\".\n\n%2")
+                .arg(QDir::toNativeSeparators(absolute), Sentence(FromBytes(r.error))));
+        return OpenResult::Failed;
+    }
+    ApplyImportedScript(*doc_, tree, script);
+    doc_->SetTitle(ToBytes(DefaultTitle()));
+    view_->OnInitialUpdate();
+    UpdateTitle();
+    UpdateCommands();
+    if (!r.report.empty()) {
+        QStringList lines;
+        lines.reserve(qsizetype(r.report.size()));
+        for (const std::string& line : r.report)
+            lines << FromBytes(line);
+        // Shown once the window is up: at start-up it is not shown yet.
+        const QString shown = QDir::toNativeSeparators(absolute);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown, lines] {
+                CImportReportDlg dialog(this);
+                dialog.SetReport(shown, lines);
+                dialog.exec();
+            },
+            Qt::QueuedConnection);
+    }
+    return OpenResult::Opened;
+}
+
+bool CMainFrame::ImportScriptFile(const QString& path) {
+    return ImportScript(path) == OpenResult::Opened;
+}
+
+void CMainFrame::OnFileImportScript() {
+    FileChooserRequest request;
+    request.title = QStringLiteral("Import SMIL Script");
+    request.defaultExtension = QStringLiteral("smi");
+    request.filter = kScriptFilter;
+    request.filterIndex = 1;
+    request.saveStyle = false;
+    request.folder = DocumentFolder();
+    const FileChooserResult result = RunFileChooser(*chooser_, this, request);
+    if (!result.accepted || result.path.isEmpty())
+        return;
+    ImportScriptFile(result.path);
 }
 
 bool CMainFrame::DoFileSave() {
@@ -732,7 +804,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 
 void CMainFrame::OnDropFile(const QString& path) {
     const QString ext = DropExtension(path);
-    if (ext == kDocumentExtension) {
+    if (ext == kDocumentExtension || IsScriptPath(path)) {
         OpenDocumentFile(path);
         return;
     }

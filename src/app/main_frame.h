@@ -56,6 +56,15 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     bool DoSave(const QString& path, bool replace = true);
     // Runs the Open dialog and opens the chosen file.
     void OnFileOpen();
+    // File > Import SMIL Script...: runs the chooser and imports the chosen script.
+    void OnFileImportScript();
+    // Reads a SMIL script into a new, untitled, modified presentation after SaveModified,
+    // then shows what the script held that the presentation cannot keep, if anything. False
+    // when cancelled or when the script cannot be read; the open presentation then stays.
+    bool ImportScriptFile(const QString& path);
+    // A path that names a SMIL script (.smi or .smil, in any case): Open, the command line,
+    // a hand-over and a frame drop import it.
+    static bool IsScriptPath(const QString& path);
 
     // Start-up: a new presentation, or the named document. False when the document could not
     // be opened.
@@ -128,6 +137,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     void UpdateLockIndicators(quint32 nativeModifiers);
     enum class OpenResult { Opened, Cancelled, Failed };
     OpenResult OpenDocument(const QString& path);
+    OpenResult ImportScript(const QString& path);
     void ShowPendingMessages();
     void ReportTitle();
 

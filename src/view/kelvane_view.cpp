@@ -399,7 +399,10 @@ void CKelvaneView::OnInitialUpdate() {
     if (rootLayout != kNoNode)
         rootLayout = tree_.FirstChild(rootLayout);
     SelectNode(rootLayout);
-    startTimer_.start(kPlayerDialogDelayMs, this);
+    // A presentation made from a script usually has its player already.
+    const PlayerAttributes& player = doc_.Player();
+    if (player.width == 0 || player.height == 0)
+        startTimer_.start(kPlayerDialogDelayMs, this);
 }
 
 void CKelvaneView::BuildNewPresentation() {

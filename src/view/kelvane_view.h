@@ -70,8 +70,9 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     static bool IsViewCommand(int commandId);
 
     // After the document has been created or loaded: for a new presentation (the tree is
-    // built if the document has none yet) selects the Root Layout and starts the one-shot
-    // timer that opens the player dialog 500 ms later; a loaded one is left as it is.
+    // built if the document has none yet) selects the Root Layout and, when the player has no
+    // size yet, starts the one-shot timer that opens the player dialog 500 ms later; a loaded
+    // one is left as it is.
     void OnInitialUpdate();
     // The view shows a presentation that needs no initial update.
     bool HoldsPresentation() const { return !tree_.Empty() && !awaitingInitialUpdate_; }

@@ -72,6 +72,7 @@ void TestCommandTable::menusInOrderWithTexts_data() {
     QTest::newRow("File") << "&File"
                           << QStringList{"&New\tCtrl+N",
                                          "&Open...\tCtrl+O",
+                                         "&Import SMIL Script...",
                                          "&Save\tCtrl+S",
                                          "Save &As...",
                                          "Export &Layout Picture...",
