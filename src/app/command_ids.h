@@ -35,6 +35,9 @@ enum CommandId : int {
     ID_VIEW_LAYOUT = 32841,
     // A SMIL script read into a new presentation
     ID_FILE_IMPORT_SMIL = 32845,
+    // The problems and timeline docks
+    ID_VIEW_PROBLEMS = 32850,
+    ID_VIEW_TIMELINE = 32851,
 
     // Standard commands
     ID_FILE_NEW = 57600,

@@ -83,6 +83,10 @@ constexpr CommandSpec kCommands[] = {
      "Toggle StatusBar", nullptr, 0, false, false, O::Frame},
     {ID_VIEW_LAYOUT, kView, nullptr, "&Layout", "Show or hide the layout canvas", "Toggle Layout",
      nullptr, 0, false, false, O::Frame},
+    {ID_VIEW_PROBLEMS, kView, nullptr, "&Problems", "Show or hide the list of problems",
+     "Toggle Problems", nullptr, 0, false, false, O::Frame},
+    {ID_VIEW_TIMELINE, kView, nullptr, "T&imeline", "Show or hide the timeline", "Toggle Timeline",
+     nullptr, 0, false, false, O::Frame},
     {ID_VIEW_EXPAND_ALL, kView, nullptr, "Expand All", "Expand all nodes of the tree view/nExpand",
      nullptr, nullptr, 0, true, false, O::View},
 
@@ -196,7 +200,8 @@ CommandActions::CommandActions(QMainWindow* window) : QObject(window), window_(w
         if (spec.owner == CommandOwner::Disabled)
             action->setEnabled(false);
         if (spec.id == ID_VIEW_TOOLBAR || spec.id == ID_VIEW_STATUS_BAR ||
-            spec.id == ID_VIEW_LAYOUT) {
+            spec.id == ID_VIEW_LAYOUT || spec.id == ID_VIEW_PROBLEMS ||
+            spec.id == ID_VIEW_TIMELINE) {
             action->setCheckable(true);
             action->setChecked(true);
         }

@@ -34,6 +34,8 @@
 #include "view/kelvane_view.h"
 #include "view/layout_canvas.h"
 #include "view/node_pictures.h"
+#include "view/problems_dock.h"
+#include "view/timeline_dock.h"
 
 namespace kelvane {
 
@@ -138,6 +140,7 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     });
 
     BuildStatusBar();
+    BuildDocks();
 
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
@@ -174,10 +177,14 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
-    // The layout dock follows the tree view, and the view is a child widget; both go before
-    // the document they show.
+    // The docks show the view's tree and go first; the view is a child widget and goes before
+    // the document it listens to.
     delete layoutDock_;
     layoutDock_ = nullptr;
+    delete problemsDock_;
+    problemsDock_ = nullptr;
+    delete timelineDock_;
+    timelineDock_ = nullptr;
     delete view_;
     view_ = nullptr;
     doc_->SetMessages(nullptr);
@@ -202,6 +209,36 @@ void CMainFrame::BuildStatusBar() {
     };
     capsLabel_ = makeIndicator(QStringLiteral("CapPane"), QStringLiteral("CAP"));
     numLabel_ = makeIndicator(QStringLiteral("NumPane"), QStringLiteral("NUM"));
+}
+
+void CMainFrame::BuildDocks() {
+    problemsDock_ = new ProblemsDock(*view_, this);
+    addDockWidget(Qt::BottomDockWidgetArea, problemsDock_);
+    timelineDock_ = new TimelineDock(*view_, this);
+    addDockWidget(Qt::RightDockWidgetArea, timelineDock_);
+    auto pane = [this](const QString& name) {
+        auto* label = new QLabel(statusBar());
+        label->setObjectName(name);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        statusBar()->insertPermanentWidget(1, label); // after the message pane
+        return label;
+    };
+    lengthLabel_ = pane(QStringLiteral("LengthPane"));
+    problemsLabel_ = pane(QStringLiteral("ProblemsPane"));
+    auto showCounts = [this] { problemsLabel_->setText(problemsDock_->CountsText()); };
+    auto showLength = [this] { lengthLabel_->setText(timelineDock_->LengthText()); };
+    connect(problemsDock_, &ProblemsDock::problemsChanged, this, showCounts);
+    connect(timelineDock_, &TimelineDock::timelineChanged, this, showLength);
+    showCounts();
+    showLength();
+    for (auto [dock, id] : {std::pair<QDockWidget*, int>{problemsDock_, ID_VIEW_PROBLEMS},
+                            {timelineDock_, ID_VIEW_TIMELINE}}) {
+        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock, id] {
+            if (QAction* a = commands_->Action(id))
+                a->setChecked(!dock->isHidden());
+        });
+    }
 }
 
 void CMainFrame::UpdateLockIndicators(quint32 nativeModifiers) {
@@ -270,6 +307,10 @@ void CMainFrame::UpdateCommands() {
         a->setChecked(!statusBar()->isHidden());
     if (QAction* a = commands_->Action(ID_VIEW_LAYOUT); a && layoutDock_)
         a->setChecked(!layoutDock_->isHidden());
+    if (QAction* a = commands_->Action(ID_VIEW_PROBLEMS); a && problemsDock_)
+        a->setChecked(!problemsDock_->isHidden());
+    if (QAction* a = commands_->Action(ID_VIEW_TIMELINE); a && timelineDock_)
+        a->setChecked(!timelineDock_->isHidden());
 }
 
 void CMainFrame::OnCommand(int id) {
@@ -316,11 +357,20 @@ void CMainFrame::OnCommand(int id) {
     case ID_FILE_EXPORT_LAYOUT:
         layoutDock_->ExportPicture();
         break;
+    case ID_VIEW_PROBLEMS:
+        problemsDock_->setVisible(problemsDock_->isHidden());
+        break;
+    case ID_VIEW_TIMELINE:
+        timelineDock_->setVisible(timelineDock_->isHidden());
+        break;
     default:
         if (const CommandSpec* spec = FindCommand(id); spec && spec->owner == CommandOwner::View)
             view_->OnCommand(id);
         break;
     }
+    // A command may change what the tree does not show: regions, the player, base addresses.
+    if (problemsDock_)
+        problemsDock_->Refresh();
     UpdateCommands();
     UpdateTitle();
 }
@@ -350,6 +400,7 @@ void CMainFrame::NewPresentation() {
     doc_->OnNewDocument();
     doc_->SetTitle(ToBytes(DefaultTitle()));
     view_->OnInitialUpdate();
+    problemsDock_->CheckMediaFiles();
     UpdateTitle();
     UpdateCommands();
 }
@@ -382,6 +433,7 @@ CMainFrame::OpenResult CMainFrame::OpenDocument(const QString& path) {
         view_->OnInitialUpdate();
         AddToRecentFileList(absolute);
     }
+    problemsDock_->CheckMediaFiles();
     UpdateTitle();
     UpdateCommands();
     ShowPendingMessages();
@@ -524,6 +576,7 @@ bool CMainFrame::DoSave(const QString& path, bool replace) {
         doc_->SetPathName(oldPath);
         doc_->SetTitle(oldTitle);
     }
+    problemsDock_->CheckMediaFiles();
     UpdateTitle();
     UpdateCommands();
     return true;

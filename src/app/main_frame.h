@@ -18,6 +18,8 @@ namespace kelvane {
 class CKelvaneView;
 class LayoutDock;
 class CommandActions;
+class ProblemsDock;
+class TimelineDock;
 
 // The editor's main window: menus, toolbar and status bar built from the command table, the
 // tree view as the central widget, and the document's file commands (New, Open, Save,
@@ -35,6 +37,8 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     CKelvaneDoc& Document() { return *doc_; }
     CKelvaneView& View() { return *view_; }
     LayoutDock& Layout() { return *layoutDock_; }
+    ProblemsDock& Problems() { return *problemsDock_; }
+    TimelineDock& Timeline() { return *timelineDock_; }
     SettingsStore& Store() { return *store_; }
     FileChooser& Chooser() { return *chooser_; }
     CommandActions& Commands() { return *commands_; }
@@ -123,6 +127,8 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
 
   private:
     void BuildStatusBar();
+    // The problems and timeline docks with their status bar panes.
+    void BuildDocks();
     void SaveBarState();
     void LoadBarState();
     void SaveWindowPlacement();
@@ -146,6 +152,10 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     std::unique_ptr<CKelvaneDoc> doc_;
     CKelvaneView* view_ = nullptr;
     LayoutDock* layoutDock_ = nullptr;
+    ProblemsDock* problemsDock_ = nullptr;
+    TimelineDock* timelineDock_ = nullptr;
+    QLabel* problemsLabel_ = nullptr;
+    QLabel* lengthLabel_ = nullptr;
     CommandActions* commands_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* readyLabel_ = nullptr;

@@ -809,7 +809,32 @@ void CKelvaneView::UpdateRowOf(NodeId node) {
         viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
 }
 
+void CKelvaneView::SetProblemMarks(std::unordered_map<NodeId, ProblemSeverity> marks) {
+    if (marks.empty() && problemMarks_.empty())
+        return;
+    problemMarks_ = std::move(marks);
+    viewport()->update();
+}
+
 void CKelvaneView::DrawRowOverlay(QPainter& painter, NodeId node, const QRect& itemRect) const {
+    if (const auto mark = problemMarks_.find(node); mark != problemMarks_.end()) {
+        // A small dot on the picture's lower right corner, red for an error, amber for a
+        // warning, blue for a note.
+        const int d = 7;
+        const int pictureBottom =
+            itemRect.top() + (itemRect.height() + NodePictures::kPictureHeight) / 2;
+        const QRect dot(itemRect.left() + NodePictures::kPictureWidth - d + 4, pictureBottom - d,
+                        d, d);
+        const QColor colour = mark->second == ProblemSeverity::Error     ? QColor(220, 30, 30)
+                              : mark->second == ProblemSeverity::Warning ? QColor(240, 170, 0)
+                                                                         : QColor(40, 110, 220);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(colour);
+        painter.drawEllipse(dot);
+        painter.restore();
+    }
     if (drag_.dropTarget == kNoNode || node != drag_.dropTarget)
         return;
     const QRect r = itemRect.adjusted(0, 0, -1, -1);

@@ -6,10 +6,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "model/document.h"
 #include "model/media_clip_table.h"
 #include "model/presentation_tree.h"
+#include "model/problems.h"
 #include "view/tree_rows_view.h"
 
 namespace kelvane {
@@ -111,6 +113,9 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     // path holding the clip label separator is refused with a message and the others go on.
     void InsertDroppedFiles(const QStringList& paths, const QPoint& dropPoint);
 
+    // The marks on the pictures of nodes with problems: the worst severity of each.
+    void SetProblemMarks(std::unordered_map<NodeId, ProblemSeverity> marks);
+
     // --- Working copy ---
     int32_t Indent() const { return indent_; }
     bool Verbose() const { return verbose_; }
@@ -164,6 +169,7 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     uint32_t textDuration_ = 10000;
     QBasicTimer startTimer_;
     DragState drag_;
+    std::unordered_map<NodeId, ProblemSeverity> problemMarks_;
     // The node a left-button press landed on, and where: a drag starts from there once the
     // pointer has moved far enough with the button held.
     QPersistentModelIndex pressIndex_;

@@ -93,7 +93,8 @@ void TestCommandTable::menusInOrderWithTexts_data() {
                           << QStringList{"&Undo\tCtrl+Z",  "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                                          "&Paste\tCtrl+V", "-", "&Delete\tDel"};
     QTest::newRow("View") << "&View"
-                          << QStringList{"&Toolbar", "&Status Bar", "&Layout", "-", "Expand All"};
+                          << QStringList{"&Toolbar",  "&Status Bar", "&Layout",   "&Problems",
+                                         "T&imeline", "-",           "Expand All"};
     QTest::newRow("Insert") << "&Insert"
                             << QStringList{
                                    "&Region...", "-",         "&Sequence",    "Para&llel Streams",
