@@ -212,10 +212,14 @@ void CMainFrame::BuildStatusBar() {
 }
 
 void CMainFrame::BuildDocks() {
+    // Both start hidden (View > Problems, View > Timeline); the saved bar state brings back
+    // what the user showed. The counts and the length are in the status bar either way.
     problemsDock_ = new ProblemsDock(*view_, this);
     addDockWidget(Qt::BottomDockWidgetArea, problemsDock_);
+    problemsDock_->hide();
     timelineDock_ = new TimelineDock(*view_, this);
     addDockWidget(Qt::RightDockWidgetArea, timelineDock_);
+    timelineDock_->hide();
     auto pane = [this](const QString& name) {
         auto* label = new QLabel(statusBar());
         label->setObjectName(name);

@@ -15,6 +15,7 @@
 #include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
+#include "view/document_notices.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"
 
@@ -119,21 +120,21 @@ ProblemsDock::ProblemsDock(CKelvaneView& view, QWidget* parent)
     connect(list_, &QListView::clicked, this,
             [this](const QModelIndex& i) { ActivateRow(i.row()); });
 
-    // Every change of the tree reaches the tree model; the list follows it.
-    QAbstractItemModel* tree = &view.Model();
-    connect(tree, &QAbstractItemModel::rowsInserted, this, &ProblemsDock::Refresh);
-    connect(tree, &QAbstractItemModel::rowsRemoved, this, &ProblemsDock::Refresh);
-    connect(tree, &QAbstractItemModel::rowsMoved, this, &ProblemsDock::Refresh);
-    connect(tree, &QAbstractItemModel::dataChanged, this, &ProblemsDock::Refresh);
-    connect(tree, &QAbstractItemModel::modelReset, this, &ProblemsDock::Refresh);
-    connect(tree, &QAbstractItemModel::layoutChanged, this, &ProblemsDock::Refresh);
-    // A command done in the view may change regions, the player or the base addresses.
-    connect(&view, &CKelvaneView::commandStateChanged, this, &ProblemsDock::Refresh);
+    notices_ = std::make_unique<DocumentNotices>(
+        view.Document(), [this] { Refresh(); }, [this] { Clear(); });
     CheckNow();
 }
 
 ProblemsDock::~ProblemsDock() {
+    notices_.reset();
     view_.SetProblemMarks({});
+}
+
+void ProblemsDock::Clear() {
+    marks_.clear();
+    model_->SetProblems({});
+    view_.SetProblemMarks({});
+    Refresh();
 }
 
 void ProblemsDock::Refresh() {

@@ -3,6 +3,7 @@
 #include <QDockWidget>
 #include <QTimer>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace kelvane {
 
 class CKelvaneDoc;
 class CKelvaneView;
+class DocumentNotices;
 
 // The problems of the presentation as a list: an icon for the severity, where the problem
 // is (the node's path or the region's name) and a sentence. The texts are made when a row is
@@ -45,8 +47,9 @@ class ProblemListModel : public QAbstractListModel {
 };
 
 // The "Problems" dock: the list of every problem of the open presentation, kept up to date
-// with the document. Each change of the tree (through the tree model's notices) or of the
-// document (Refresh) asks for a new check, made once the changes of the moment are over.
+// with the document. Each notice of the document and its tree asks for a new check, made once
+// the changes of the moment are over; a document replaced as a whole empties the list at
+// once, so that no row names a node of the old tree.
 // Missing media files are looked for on a worker thread when the document is opened or
 // saved and on request ("Check Media Files"); between two looks the missing files found last
 // stay listed for the clips that still name them.
@@ -81,6 +84,7 @@ class ProblemsDock : public QDockWidget {
 
   private:
     void OnMediaChecked(uint64_t generation, std::vector<Problem> missing);
+    void Clear();
     NodeId RegionNodeFor(uint32_t regionIndex) const;
 
     CKelvaneView& view_;
@@ -90,6 +94,7 @@ class ProblemsDock : public QDockWidget {
     QTimer checkTimer_;
     std::vector<Problem> media_; // the missing media files found by the last look
     std::unordered_map<NodeId, ProblemSeverity> marks_;
+    std::unique_ptr<DocumentNotices> notices_;
     uint64_t mediaGeneration_ = 0;
     int mediaPending_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/document_notices.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"
 
@@ -328,18 +329,19 @@ TimelineDock::TimelineDock(CKelvaneView& view, QWidget* parent)
     computeTimer_.setSingleShot(true);
     computeTimer_.setInterval(kComputeDelayMs);
     connect(&computeTimer_, &QTimer::timeout, this, &TimelineDock::ComputeNow);
-    QAbstractItemModel* tree = &view.Model();
-    connect(tree, &QAbstractItemModel::rowsInserted, this, &TimelineDock::Refresh);
-    connect(tree, &QAbstractItemModel::rowsRemoved, this, &TimelineDock::Refresh);
-    connect(tree, &QAbstractItemModel::rowsMoved, this, &TimelineDock::Refresh);
-    connect(tree, &QAbstractItemModel::dataChanged, this, &TimelineDock::Refresh);
-    connect(tree, &QAbstractItemModel::modelReset, this, &TimelineDock::Refresh);
-    connect(tree, &QAbstractItemModel::layoutChanged, this, &TimelineDock::Refresh);
+    notices_ = std::make_unique<DocumentNotices>(
+        view.Document(), [this] { Refresh(); },
+        [this] {
+            model_->SetTimeline({});
+            Refresh();
+        });
     // The selection shows on the canvas too.
     connect(&view, &CKelvaneView::commandStateChanged, canvas_,
             [this] { canvas_->viewport()->update(); });
     ComputeNow();
 }
+
+TimelineDock::~TimelineDock() = default;
 
 void TimelineDock::Refresh() {
     if (!computeTimer_.isActive())

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QDockWidget>
 #include <QTimer>
+#include <memory>
 
 #include "model/timeline.h"
 
@@ -11,6 +12,7 @@ class QLabel;
 namespace kelvane {
 
 class CKelvaneView;
+class DocumentNotices;
 
 // The timed nodes of the presentation, in tree order: the node's label, its begin and its
 // end in seconds ("?" when unknown). The canvas draws from it; the values are also there for
@@ -87,12 +89,13 @@ class TimelineCanvas : public QAbstractScrollArea {
     double scale_ = 20;
 };
 
-// The "Timeline" dock: the canvas with zoom buttons, recomputed after every change of the
-// tree and the document.
+// The "Timeline" dock: the canvas with zoom buttons, recomputed after every notice of the
+// document and its tree; a document replaced as a whole empties it at once.
 class TimelineDock : public QDockWidget {
     Q_OBJECT
   public:
     TimelineDock(CKelvaneView& view, QWidget* parent = nullptr);
+    ~TimelineDock() override;
 
     TimelineModel& Model() { return *model_; }
     TimelineCanvas& Canvas() { return *canvas_; }
@@ -111,6 +114,7 @@ class TimelineDock : public QDockWidget {
     TimelineModel* model_ = nullptr;
     TimelineCanvas* canvas_ = nullptr;
     QTimer computeTimer_;
+    std::unique_ptr<DocumentNotices> notices_;
 };
 
 } // namespace kelvane

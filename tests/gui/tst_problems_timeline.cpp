@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/command_ids.h"
+#include "app/command_table.h"
 #include "app/main_frame.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -98,8 +99,10 @@ void TestProblemsTimeline::listFollowsEditsAndLoads() {
     WriteDocument(path, QStringLiteral("nowhere - pic.gif"));
     frame.Document().SetModifiedFlag(false); // no question about saving the edits
     QVERIFY(frame.OpenDocumentFile(path));
-    QTRY_COMPARE(Listed(dock.Model()), QStringList{"5:unknown-region"});
-    QCOMPARE(PaneText(frame, "ProblemsPane"), QStringLiteral("1 error, 0 warnings"));
+    // Opening looks for the media files too: pic.gif is not beside the document.
+    QTRY_VERIFY(!dock.MediaCheckPending());
+    QTRY_COMPARE(Listed(dock.Model()), (QStringList{"5:unknown-region", "5:missing-media"}));
+    QCOMPARE(PaneText(frame, "ProblemsPane"), QStringLiteral("1 error, 1 warning"));
     // And a new presentation empties it.
     QVERIFY(frame.OnFileNew());
     QTRY_COMPARE(Listed(dock.Model()), QStringList());
@@ -128,8 +131,9 @@ void TestProblemsTimeline::clickingSelectsNodesAndRegions() {
                 .contains(QStringLiteral("region 'main'")));
     QVERIFY(!dock.Model().index(0).data(Qt::DecorationRole).isNull());
 
+    frame.OnCommand(ID_VIEW_PROBLEMS);
     QListView& list = dock.List();
-    list.show();
+    QVERIFY(list.isVisible());
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualRect(dock.Model().index(0)).center());
     const NodeId clip = tree.Child(tree.Child(GetBodyNode(tree), 0), 0);
@@ -180,6 +184,8 @@ void TestProblemsTimeline::timelineFollowsTheTree() {
     QAbstractItemModelTester tester(&dock.Model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     frame.resize(1000, 700);
+    frame.OnCommand(ID_VIEW_TIMELINE);
+    QVERIFY(dock.isVisible());
     QTRY_COMPARE(PaneText(frame, "LengthPane"), QStringLiteral("Length 0:00.0"));
     // Sequence (4) with an image of 5 s (5), then a video without clip-end (6).
     shell.AddContent();
@@ -227,15 +233,24 @@ void TestProblemsTimeline::docksToggleFromTheViewMenu() {
     ShellFixture shell;
     shell.StartNew();
     CMainFrame& frame = shell.Frame();
-    QVERIFY(!frame.Problems().isHidden());
-    QVERIFY(!frame.Timeline().isHidden());
-    frame.OnCommand(ID_VIEW_PROBLEMS);
+    // Hidden at first; the menu items show and hide them and carry their check marks.
     QVERIFY(frame.Problems().isHidden());
-    frame.OnCommand(ID_VIEW_TIMELINE);
     QVERIFY(frame.Timeline().isHidden());
+    QAction* problems = frame.Commands().Action(ID_VIEW_PROBLEMS);
+    QAction* timeline = frame.Commands().Action(ID_VIEW_TIMELINE);
     frame.UpdateCommands();
-    frame.OnCommand(ID_VIEW_PROBLEMS);
+    QVERIFY(!problems->isChecked());
+    problems->trigger();
     QVERIFY(!frame.Problems().isHidden());
+    timeline->trigger();
+    QVERIFY(!frame.Timeline().isHidden());
+    frame.UpdateCommands();
+    QVERIFY(problems->isChecked());
+    QVERIFY(timeline->isChecked());
+    problems->trigger();
+    QVERIFY(frame.Problems().isHidden());
+    frame.UpdateCommands();
+    QVERIFY(!problems->isChecked());
 }
 
 QTEST_MAIN(TestProblemsTimeline)
