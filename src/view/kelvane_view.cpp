@@ -823,8 +823,8 @@ void CKelvaneView::DrawRowOverlay(QPainter& painter, NodeId node, const QRect& i
         const int d = 7;
         const int pictureBottom =
             itemRect.top() + (itemRect.height() + NodePictures::kPictureHeight) / 2;
-        const QRect dot(itemRect.left() + NodePictures::kPictureWidth - d + 4, pictureBottom - d,
-                        d, d);
+        const QRect dot(itemRect.left() + NodePictures::kPictureWidth - d + 4, pictureBottom - d, d,
+                        d);
         const QColor colour = mark->second == ProblemSeverity::Error     ? QColor(220, 30, 30)
                               : mark->second == ProblemSeverity::Warning ? QColor(240, 170, 0)
                                                                          : QColor(40, 110, 220);

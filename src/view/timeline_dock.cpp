@@ -97,8 +97,8 @@ TimelineCanvas::TimelineCanvas(CKelvaneView& view, const TimelineModel& model, Q
     // The rows follow the tree: its scrolling, expanding and collapsing.
     auto changed = [this] { Changed(); };
     connect(view.verticalScrollBar(), &QScrollBar::valueChanged, this, changed);
-    connect(&view, &QTreeView::expanded, this, changed);
-    connect(&view, &QTreeView::collapsed, this, changed);
+    connect(&view, &TreeRowsView::expanded, this, changed);
+    connect(&view, &TreeRowsView::collapsed, this, changed);
     connect(&model, &QAbstractItemModel::modelReset, this, changed);
 }
 
@@ -145,18 +145,17 @@ int TimelineCanvas::RowOffset() const {
     return beside ? t.top() - c.top() : 0;
 }
 
-QModelIndex TimelineCanvas::TreeRowAt(int y) const {
+NodeId TimelineCanvas::TreeRowAt(int y) const {
     if (y >= RulerTop())
-        return {};
-    return view_.indexAt(QPoint(1, y - RowOffset()));
+        return kNoNode;
+    return view_.NodeAt(QPoint(1, y - RowOffset()));
 }
 
 QRect TimelineCanvas::BarRect(NodeId node) const {
     const TimeSpan* span = model_.Timeline().SpanOf(node);
     if (!span || span->begin == kUnknownTime)
         return {};
-    const QModelIndex index = view_.Model().IndexOf(node);
-    const QRect row = index.isValid() ? view_.visualRect(index) : QRect();
+    const QRect row = view_.RowRect(node);
     if (row.isEmpty())
         return {};
     const int top = row.top() + RowOffset() + 2;
@@ -167,7 +166,7 @@ QRect TimelineCanvas::BarRect(NodeId node) const {
 }
 
 NodeId TimelineCanvas::NodeAt(const QPoint& pos) const {
-    const NodeId node = view_.Model().NodeOf(TreeRowAt(pos.y()));
+    const NodeId node = TreeRowAt(pos.y());
     if (node == kNoNode)
         return kNoNode;
     // A short bar is easy to hit: a few pixels around it count.
@@ -213,14 +212,13 @@ void TimelineCanvas::paintEvent(QPaintEvent*) {
     // One row per shown tree row.
     const int offset = RowOffset();
     p.setClipRect(QRect(0, 0, area.width(), ruler));
-    QModelIndex first = view_.indexAt(QPoint(1, std::max(0, -offset)));
-    if (!first.isValid() && offset > 0)
-        first = view_.indexAt(QPoint(1, 0));
-    for (QModelIndex i = first; i.isValid(); i = view_.indexBelow(i)) {
-        const QRect row = view_.visualRect(i);
-        if (row.top() + offset > ruler || row.top() > view_.viewport()->height())
+    const int rowHeight = std::max(1, view_.RowHeight());
+    for (int y = std::max(0, -offset); y < view_.viewport()->height() && y + offset < ruler;
+         y += rowHeight) {
+        const NodeId node = view_.NodeAt(QPoint(1, y));
+        if (node == kNoNode)
             break;
-        const NodeId node = view_.Model().NodeOf(i);
+        const QRect row = view_.RowRect(node);
         const TimeSpan* span = model_.Timeline().SpanOf(node);
         if (!span)
             continue;

@@ -76,8 +76,8 @@ class TimelineCanvas : public QAbstractScrollArea {
 
   private:
     void UpdateScrollRange();
-    // The row of the tree at the given height of this viewport, or an invalid index.
-    QModelIndex TreeRowAt(int y) const;
+    // The node of the tree's row at the given height of this viewport, or kNoNode.
+    NodeId TreeRowAt(int y) const;
     // Where the tree viewport's top lies in this viewport.
     int RowOffset() const;
     int RulerTop() const { return viewport()->height() - kRulerHeight; }
