@@ -13,6 +13,7 @@
 #include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/main_frame.h"
+#include "model/document_changes.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
 #include "support/shell_fixture.h"
@@ -48,6 +49,7 @@ class TestProblemsTimeline : public QObject {
     Q_OBJECT
   private slots:
     void listFollowsEditsAndLoads();
+    void listsFollowUndoAndRedo();
     void clickingSelectsNodesAndRegions();
     void missingMediaFoundOffTheUiThread();
     void timelineFollowsTheTree();
@@ -106,6 +108,52 @@ void TestProblemsTimeline::listFollowsEditsAndLoads() {
     // And a new presentation empties it.
     QVERIFY(frame.OnFileNew());
     QTRY_COMPARE(Listed(dock.Model()), QStringList());
+}
+
+// The document's reversible changes, done and undone: the lists follow every notice, of the
+// tree and of the regions and player alike.
+void TestProblemsTimeline::listsFollowUndoAndRedo() {
+    ShellFixture shell;
+    shell.StartNew();
+    CMainFrame& frame = shell.Frame();
+    ProblemsDock& problems = frame.Problems();
+    TimelineDock& timeline = frame.Timeline();
+    QAbstractItemModelTester problemsTester(&problems.Model(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester timelineTester(&timeline.Model(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+    CKelvaneDoc& doc = frame.Document();
+    PresentationTree& tree = doc.Tree();
+    ChangeHistory history(doc);
+    QTRY_COMPARE(Listed(problems.Model()), QStringList());
+
+    // A Sequence (4) holding a video of 3 s (5) in region "main", which the document lacks.
+    QVERIFY(history.Push(std::make_unique<InsertNodes>(
+        GetBodyNode(tree), 0,
+        std::vector<NodeRecord>{{0, {NodeKind::Sequence, 0, "Sequence"}},
+                                {1, {NodeKind::RealMedia, (30u << 16), "main - v.rm"}}})));
+    QTRY_COMPARE(Listed(problems.Model()), QStringList{"5:unknown-region"});
+    QTRY_COMPARE(timeline.LengthText(), QStringLiteral("Length 0:03.0"));
+    // The region arrives (as record and node): the clip is fine, the region too wide.
+    doc.SetPlayer({100, 100, kNoColor});
+    QVERIFY(history.Push(std::make_unique<AddRegion>(
+        CSmilRegion("main", "", 50, 0, 60, 10, kNoColor, -1), GetHeaderNode(tree), 1)));
+    QTRY_COMPARE(Listed(problems.Model()), QStringList{"r0:region-outside-player"});
+    // The player grows: nothing left.
+    QVERIFY(history.Push(std::make_unique<ChangePlayer>(PlayerAttributes{100, 200, kNoColor})));
+    QTRY_COMPARE(Listed(problems.Model()), QStringList());
+
+    history.Undo();
+    QTRY_COMPARE(Listed(problems.Model()), QStringList{"r0:region-outside-player"});
+    history.Undo();
+    QTRY_COMPARE(Listed(problems.Model()), QStringList{"5:unknown-region"});
+    history.Undo();
+    QTRY_COMPARE(Listed(problems.Model()), QStringList());
+    QTRY_COMPARE(timeline.LengthText(), QStringLiteral("Length 0:00.0"));
+    QCOMPARE(timeline.Model().rowCount(), 0);
+    history.Redo();
+    QTRY_COMPARE(Listed(problems.Model()), QStringList{"5:unknown-region"});
+    QTRY_COMPARE(timeline.Model().rowCount(), 3); // Body, Sequence, video
 }
 
 void TestProblemsTimeline::clickingSelectsNodesAndRegions() {
