@@ -4,15 +4,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "bench_files.h"
 #include "bench_report.h"
+#include "cli/commands.h"
+#include "cli/json_io.h"
 #include "malloc_counter.h"
+#include "model/archive.h"
+#include "model/compound_file.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
 #include "presentation_generator.h"
@@ -225,6 +234,97 @@ void BM_LoadMemory(benchmark::State& state) {
         static_cast<double>(retained - static_cast<int64_t>(labelBytes)) / n;
 }
 
+// What save is held against: the same file's bytes, already in memory, written through the
+// same atomic writer (temporary file, fsync, rename) — the least any save of them can do.
+void BM_SaveLimit(benchmark::State& state) {
+    Presentation& p = Get(state.range(0));
+    std::ifstream in(p.documentPath, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string target = p.documentPath + ".limit";
+    for (auto _ : state) {
+        std::string error;
+        if (!WriteFileAtomically(target, bytes, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    std::remove(target.c_str());
+    SetNodeCounters(state, p);
+}
+
+// What load is held against: the file read (its streams out of the compound file) and every
+// node record parsed, without building a tree.
+void BM_LoadLimit(benchmark::State& state) {
+    Presentation& p = Get(state.range(0));
+    for (auto _ : state) {
+        CompoundFileStorage storage;
+        std::string error;
+        if (!storage.LoadFromFile(p.documentPath, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const std::string* contents = storage.FindStream(kDocumentStreamName);
+        if (!contents) {
+            state.SkipWithError("no document stream");
+            break;
+        }
+        ArchiveReader ar(*contents);
+        ar.ReadU32();
+        ar.ReadStringView();
+        const uint32_t count = ar.ReadU32();
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            sum += ar.ReadU32() + ar.ReadU32();
+            sum += ar.ReadStringView().size() + ar.ReadStringView().size();
+            sum += ar.ReadU32() + ar.ReadU32() + ar.ReadU32();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetNodeCounters(state, p);
+}
+
+// Discards what is written to it.
+class NullBuffer : public std::streambuf {
+  protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// kelvane-cli dump in process, its JSON discarded.
+void BM_Dump(benchmark::State& state) {
+    Presentation& p = Get(state.range(0));
+    NullBuffer nothing;
+    std::ostream out(&nothing);
+    for (auto _ : state) {
+        std::ostringstream err;
+        if (cli::RunCommand({"dump", p.documentPath}, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            break;
+        }
+    }
+    SetNodeCounters(state, p);
+}
+
+// kelvane-cli build in process, from the presentation's dump.
+void BM_Build(benchmark::State& state) {
+    Presentation& p = Get(state.range(0));
+    const std::string json = p.documentPath + ".json", built = p.documentPath + ".built.sms";
+    {
+        std::ofstream f(json, std::ios::binary);
+        cli::WriteDocumentJson(f, p.doc, p.tree, kAppTitle);
+    }
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        if (cli::RunCommand({"build", json, built}, out, err) != 0) {
+            state.SkipWithError(err.str().c_str());
+            break;
+        }
+    }
+    std::remove(json.c_str());
+    std::remove(built.c_str());
+    SetNodeCounters(state, p);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t n : kSizes)
         b->Arg(n);
@@ -238,6 +338,10 @@ BENCHMARK(BM_WriteScriptFile)->Apply(Sizes);
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_Load)->Apply(Sizes);
 BENCHMARK(BM_Reopen)->Apply(Sizes);
+BENCHMARK(BM_SaveLimit)->Apply(Sizes);
+BENCHMARK(BM_LoadLimit)->Apply(Sizes);
+BENCHMARK(BM_Dump)->Apply(Sizes);
+BENCHMARK(BM_Build)->Apply(Sizes);
 BENCHMARK(BM_LoadMemory)
     ->Arg(1000)
     ->Arg(10000)
@@ -256,7 +360,11 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
                       {"BM_WriteScriptFile", "  of which the file"},
                       {"BM_Save", "save"},
                       {"BM_Load", "load"},
-                      {"BM_Reopen", "load over a loaded one"}},
+                      {"BM_Reopen", "load over a loaded one"},
+                      {"BM_SaveLimit", "  save's limit: the bytes, atomically"},
+                      {"BM_LoadLimit", "  load's limit: read and parse"},
+                      {"BM_Dump", "dump (in process)"},
+                      {"BM_Build", "build (in process)"}},
                      kSizes);
 
     os << "\nScript generation against one fwrite of the script's bytes (target: at most 3)\n";
@@ -304,12 +412,25 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
         {"script generation against one fwrite, 1,000,000",
          Ratio(r.Seconds("BM_GenerateScript", kMillion), r.Seconds("BM_FwriteBaseline", kMillion)),
          3, U::Ratio, true},
+        {"save against its bytes written atomically, 1,000,000",
+         Ratio(r.Seconds("BM_Save", kMillion), r.Seconds("BM_SaveLimit", kMillion)), 2, U::Ratio,
+         true},
+        {"load against read and parse without building, 1,000,000",
+         Ratio(r.Seconds("BM_Load", kMillion), r.Seconds("BM_LoadLimit", kMillion)), 3, U::Ratio,
+         true},
     };
     const std::pair<const char*, const char*> grown[] = {{"BM_GenerateScript", "script generation"},
                                                          {"BM_PublishToFile", "publish to a file"},
                                                          {"BM_Save", "save"},
                                                          {"BM_Load", "load"},
-                                                         {"BM_Reopen", "load over a loaded one"}};
+                                                         {"BM_Reopen", "load over a loaded one"},
+                                                         {"BM_Dump", "dump"},
+                                                         {"BM_Build", "build"}};
+    // From 100,000 to 1,000,000 nodes: at most 11 times the time.
+    for (const auto& [family, title] : grown)
+        targets.push_back({std::string("growth 100,000 -> 1,000,000: ") + title,
+                           Ratio(r.Seconds(family, kMillion), r.Seconds(family, 100000)), 11,
+                           U::Ratio, true});
     for (const auto& [family, title] : grown)
         targets.push_back({std::string("growth, ten times the nodes: ") + title,
                            WorstGrowth(r, family, kSizes), 12, U::Ratio, true});

@@ -1,23 +1,31 @@
 #include "model/archive.h"
 
-#include "model/large_pages.h"
-
 namespace kelvane {
 
 void ArchiveWriter::Reserve(size_t n) {
-    buf_.reserve(n);
-    PreferLargePages(buf_.data() + buf_.size(), buf_.capacity() - buf_.size());
+    if (!sink_)
+        buf_.reserve(n);
+}
+
+void ArchiveWriter::Flush() {
+    if (!sink_ || buf_.empty())
+        return;
+    sink_->Write(buf_);
+    sent_ += buf_.size();
+    buf_.clear();
 }
 
 void ArchiveWriter::WriteU16(uint16_t v) {
     char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
     buf_.append(b, 2);
+    Spill();
 }
 
 void ArchiveWriter::WriteU32(uint32_t v) {
     char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                  static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
     buf_.append(b, 4);
+    Spill();
 }
 
 void ArchiveWriter::WriteString(std::string_view s) {
@@ -33,6 +41,7 @@ void ArchiveWriter::WriteString(std::string_view s) {
         WriteU32(static_cast<uint32_t>(n));
     }
     buf_.append(s);
+    Spill();
 }
 
 void ArchiveReader::need(size_t n) const {

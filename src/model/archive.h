@@ -12,23 +12,55 @@ class ArchiveError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Writes the little-endian archive form of the document stream into memory.
+// Where an ArchiveWriter sends its bytes when it streams them; Write throws ArchiveError
+// when they cannot be taken.
+class ArchiveSink {
+  public:
+    virtual ~ArchiveSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+};
+
+// Writes the little-endian archive form of the document stream into memory or, with a sink,
+// through a small buffer into the sink.
 class ArchiveWriter {
   public:
-    void WriteU8(uint8_t v) { buf_.push_back(static_cast<char>(v)); }
+    ArchiveWriter() = default;
+    explicit ArchiveWriter(ArchiveSink* sink) : sink_(sink) { buf_.reserve(kSinkBuffer); }
+
+    void WriteU8(uint8_t v) {
+        buf_.push_back(static_cast<char>(v));
+        Spill();
+    }
     void WriteU16(uint16_t v);
     void WriteU32(uint32_t v);
     void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
     // Text form: a length prefix (1, 3 or 7 bytes) and the bytes, no terminator.
     void WriteString(std::string_view s);
-    void WriteBytes(std::string_view s) { buf_.append(s); }
+    void WriteBytes(std::string_view s) {
+        buf_.append(s);
+        Spill();
+    }
 
+    // Everything written so far (without a sink).
     const std::string& Bytes() const { return buf_; }
     std::string TakeBytes() { return std::move(buf_); }
+    // The number of bytes written so far, with or without a sink.
+    size_t Size() const { return sent_ + buf_.size(); }
+    // Room for n bytes in all (without a sink; with one the buffer stays small).
     void Reserve(size_t n);
+    // Sends what the buffer holds to the sink.
+    void Flush();
 
   private:
+    static constexpr size_t kSinkBuffer = 64 * 1024;
+    void Spill() {
+        if (sink_ && buf_.size() >= kSinkBuffer)
+            Flush();
+    }
+
+    ArchiveSink* sink_ = nullptr;
     std::string buf_;
+    size_t sent_ = 0;
 };
 
 // Reads the archive form from a byte range; every read checks the remaining length first.

@@ -8,6 +8,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -384,9 +385,188 @@ bool CompoundFileStorage::SaveToBytes(std::string& out, std::string& error) cons
 }
 
 bool CompoundFileStorage::SaveToFile(const std::string& path, std::string& error) const {
-    return BuildCompoundFile(
-        streams_, [&](std::string_view bytes) { return WriteFileAtomically(path, bytes, error); },
-        error);
+    CompoundFileWriter writer;
+    if (!writer.Open(path, error))
+        return false;
+    for (const auto& [name, bytes] : streams_) {
+        if (!writer.WriteStream(name, bytes)) {
+            error = writer.Error();
+            return false;
+        }
+    }
+    return writer.Finish(error);
+}
+
+// --- CompoundFileWriter ------------------------------------------------------------------
+
+struct CompoundFileWriter::File {
+    AtomicFile file;
+};
+
+CompoundFileWriter::CompoundFileWriter() = default;
+
+CompoundFileWriter::~CompoundFileWriter() {
+    Close();
+}
+
+void CompoundFileWriter::Close() {
+    if (child_) {
+        gsf_output_close(child_);
+        g_object_unref(child_);
+        child_ = nullptr;
+    }
+    if (root_) {
+        if (!gsf_output_is_closed(GSF_OUTPUT(root_)))
+            gsf_output_close(GSF_OUTPUT(root_));
+        g_object_unref(root_);
+        root_ = nullptr;
+    }
+    if (sink_) {
+        if (!gsf_output_is_closed(sink_))
+            gsf_output_close(sink_);
+        g_object_unref(sink_);
+        sink_ = nullptr;
+    }
+}
+
+bool CompoundFileWriter::Fail(const std::string& what, int err) {
+    if (error_.empty())
+        error_ = what + ": " + ErrnoText(err != 0 ? err : EIO);
+    Close();
+    if (file_)
+        file_->file.Abandon();
+    return false;
+}
+
+bool CompoundFileWriter::Open(const std::string& path, std::string& error) {
+    InitGsf();
+    Close();
+    error_.clear();
+    pending_.clear();
+    file_ = std::make_unique<File>();
+    if (!file_->file.Open(path, error))
+        return false;
+    // libgsf writes through a stream of its own over a second descriptor of the temporary
+    // file; the AtomicFile flushes and renames the file once libgsf has closed it.
+    const int fd = ::dup(file_->file.Descriptor());
+    FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!stream) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        Fail("the file cannot be written", err);
+        error = error_;
+        return false;
+    }
+    sink_ = gsf_output_stdio_new_FILE(file_->file.TemporaryPath().c_str(), stream, FALSE);
+    if (!sink_) {
+        std::fclose(stream);
+        Fail("the file cannot be written", EIO);
+        error = error_;
+        return false;
+    }
+    root_ = gsf_outfile_msole_new(sink_);
+    if (!root_) {
+        Fail("the compound file cannot be started", EIO);
+        error = error_;
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> CompoundFileWriter::ReadStream(const std::string&) const {
+    return std::nullopt;
+}
+
+bool CompoundFileWriter::PutWhole(const std::string& name, const std::string& bytes) {
+    if (!BeginStream(name))
+        return false;
+    if (!AppendToStream(bytes))
+        return false;
+    return EndStream();
+}
+
+bool CompoundFileWriter::WriteStream(const std::string& name, std::string bytes) {
+    if (name.empty() || name.size() > kMaxStreamName || name.find('\0') != std::string::npos ||
+        name.find('/') != std::string::npos)
+        return false;
+    if (!root_)
+        return false;
+    if (child_) {
+        pending_[name] = std::move(bytes);
+        return true;
+    }
+    return PutWhole(name, bytes);
+}
+
+bool CompoundFileWriter::BeginStream(const std::string& name) {
+    if (!root_ || child_)
+        return false;
+    errno = 0;
+    child_ = gsf_outfile_new_child(root_, name.c_str(), FALSE);
+    if (!child_)
+        return Fail("the stream \"" + name + "\" cannot be written", errno);
+    return true;
+}
+
+bool CompoundFileWriter::AppendToStream(std::string_view bytes) {
+    if (!child_)
+        return false;
+    errno = 0;
+    if (!bytes.empty() &&
+        !gsf_output_write(child_, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())))
+        return Fail("the file cannot be written", errno);
+    return true;
+}
+
+bool CompoundFileWriter::EndStream() {
+    if (!child_)
+        return false;
+    errno = 0;
+    const bool closed = gsf_output_close(child_);
+    const int err = errno;
+    g_object_unref(child_);
+    child_ = nullptr;
+    if (!closed)
+        return Fail("the file cannot be written", err);
+    // Whole streams that came while this one was open.
+    std::map<std::string, std::string> pending;
+    pending.swap(pending_);
+    for (const auto& [name, bytes] : pending)
+        if (!PutWhole(name, bytes))
+            return false;
+    return true;
+}
+
+bool CompoundFileWriter::Finish(std::string& error) {
+    if (!root_ || child_) {
+        if (error_.empty())
+            error_ = child_ ? "a stream of the compound file was not ended"
+                            : "the compound file cannot be written";
+        Fail(error_, 0);
+        error = error_;
+        return false;
+    }
+    errno = 0;
+    bool ok = gsf_output_close(GSF_OUTPUT(root_));
+    int err = errno;
+    // The root may close its sink itself.
+    if (ok && !gsf_output_is_closed(sink_)) {
+        errno = 0;
+        ok = gsf_output_close(sink_);
+        err = errno;
+    }
+    if (ok && gsf_output_error(sink_))
+        ok = false;
+    if (!ok) {
+        Fail("the file cannot be written", err);
+        error = error_;
+        return false;
+    }
+    Close();
+    if (!file_->file.Commit(error))
+        return false;
+    return true;
 }
 
 } // namespace kelvane

@@ -1,11 +1,15 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "props/storage.h"
+
+struct _GsfOutput;
+struct _GsfOutfile;
 
 namespace kelvane {
 
@@ -39,6 +43,47 @@ class CompoundFileStorage : public Storage {
 
   private:
     std::map<std::string, std::string> streams_;
+};
+
+// Writes a compound file straight into its file, through an AtomicFile (base/atomic_file.h):
+// no copy of the file is built in memory. Streams are written whole (WriteStream) or a piece
+// at a time (BeginStream, AppendToStream, EndStream); a whole stream written while a streamed
+// one is open follows when that one ends. Finish completes the file and renames it over the
+// target; without Finish, or after any failure, the target stays as it was.
+class CompoundFileWriter : public Storage {
+  public:
+    CompoundFileWriter();
+    ~CompoundFileWriter() override;
+    CompoundFileWriter(const CompoundFileWriter&) = delete;
+    CompoundFileWriter& operator=(const CompoundFileWriter&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+
+    bool WriteStream(const std::string& name, std::string bytes) override;
+    // What this writer holds of a stream: nothing, since it keeps no stream once written.
+    std::optional<std::string> ReadStream(const std::string& name) const override;
+
+    bool BeginStream(const std::string& name);
+    bool AppendToStream(std::string_view bytes);
+    bool EndStream();
+    bool StreamOpen() const { return child_ != nullptr; }
+
+    bool Finish(std::string& error);
+    // The reason of the first failure, for the calls that return only false.
+    const std::string& Error() const { return error_; }
+
+  private:
+    bool Fail(const std::string& what, int err);
+    bool PutWhole(const std::string& name, const std::string& bytes);
+    void Close();
+
+    struct File;
+    std::unique_ptr<File> file_;
+    _GsfOutput* sink_ = nullptr;
+    _GsfOutfile* root_ = nullptr;
+    _GsfOutput* child_ = nullptr;
+    std::map<std::string, std::string> pending_;
+    std::string error_;
 };
 
 // True when `path` names a regular file that begins with the compound-file signature (any

@@ -140,11 +140,40 @@ bool CKelvaneDoc::OnSaveDocument(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// The document stream on its way into the file: opened in the compound file when its first
+// bytes come, which is after the summary stream was written whole, so that the streams lie in
+// the file in the order of their names as they always did.
+class ContentsSink : public ArchiveSink {
+  public:
+    explicit ContentsSink(CompoundFileWriter& file) : file_(file) {}
+    void Write(std::string_view bytes) override {
+        if (!file_.StreamOpen() && !file_.BeginStream(kDocumentStreamName))
+            throw ArchiveError(file_.Error());
+        if (!file_.AppendToStream(bytes))
+            throw ArchiveError(file_.Error());
+    }
+
+  private:
+    CompoundFileWriter& file_;
+};
+
+} // namespace
+
 bool CKelvaneDoc::SaveFile(const std::string& path, std::string& error) {
-    CompoundFileStorage storage;
-    ArchiveWriter ar;
+    // The records go through a small buffer straight into the compound file, which libgsf
+    // writes straight into the temporary file: no copy of the stream or the file is held.
+    CompoundFileWriter file;
+    if (!file.Open(path, error))
+        return false;
+    ContentsSink sink(file);
+    ArchiveWriter ar(&sink);
     try {
-        Serialize(ar, storage);
+        Serialize(ar, file);
+        ar.Flush();
+        if (!file.StreamOpen() && !file.BeginStream(kDocumentStreamName))
+            throw ArchiveError(file.Error());
     } catch (const ArchiveError& e) {
         error = e.what();
         return false;
@@ -155,11 +184,11 @@ bool CKelvaneDoc::SaveFile(const std::string& path, std::string& error) {
         error = std::string("the document cannot be written: ") + e.what();
         return false;
     }
-    if (!storage.WriteStream(kDocumentStreamName, ar.TakeBytes())) {
-        error = "the document stream cannot be stored";
+    if (!file.EndStream()) {
+        error = file.Error().empty() ? "the document stream cannot be stored" : file.Error();
         return false;
     }
-    return storage.SaveToFile(path, error);
+    return file.Finish(error);
 }
 
 void CKelvaneDoc::Serialize(ArchiveWriter& ar, Storage& storage) {

@@ -81,7 +81,7 @@ void SaveTreeRecords(const PresentationTree& tree, ArchiveWriter& ar) {
     size_t count = tree.NodeCount();
     if (count > INT32_MAX)
         throw ArchiveError("the presentation tree has too many nodes");
-    ar.Reserve(ar.Bytes().size() + count * (kMinRecordBytes + 16) + 64);
+    ar.Reserve(ar.Size() + count * (kMinRecordBytes + 16) + 64);
     ar.WriteU32(static_cast<uint32_t>(count));
 
     // Pre-order: a node, then its children, then its next sibling; the level is the depth.

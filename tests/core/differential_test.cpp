@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "cli/json_io.h"
+#include "model/archive.h"
+#include "model/compound_file.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
+#include "model_test_support.h"
 #include "props/summary_info.h"
 
 namespace kelvane {
@@ -128,6 +131,44 @@ TEST(Differential, DumpIsTheJsonValuesDumpForEveryShape) {
     std::ostringstream out;
     ASSERT_TRUE(cli::WriteDocumentJson(out, doc, empty, "Kelvane"));
     EXPECT_EQ(out.str(), ReferenceDump(doc, empty, "Kelvane"));
+}
+
+// The file as saving built it before: the whole document stream in memory, then the whole
+// compound file in memory.
+std::string ReferenceFile(CKelvaneDoc& doc, std::string& stream) {
+    CompoundFileStorage storage;
+    ArchiveWriter ar;
+    doc.Serialize(ar, storage);
+    stream = ar.Bytes();
+    EXPECT_TRUE(storage.WriteStream(kDocumentStreamName, ar.TakeBytes()));
+    std::string bytes, error;
+    EXPECT_TRUE(storage.SaveToBytes(bytes, error)) << error;
+    return bytes;
+}
+
+TEST(Differential, SavedFileAndStreamAreThoseOfTheWholeInMemoryBuildForEveryShape) {
+    testing::TempDir dir;
+    const Shape shapes[] = {Shape::Initial, Shape::Flat, Shape::Deep, Shape::Wide, Shape::Mixed};
+    uint32_t seed = 100;
+    for (const Shape shape : shapes) {
+        // Streams below and above the compound file's small-stream threshold, and ones that
+        // pass the writer's buffer several times.
+        for (const size_t n : {size_t{0}, size_t{40}, size_t{500}, size_t{20000}}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << static_cast<int>(shape) << ", " << n
+                                              << " nodes, seed " << seed);
+            Generated g(shape, n, seed++);
+            const std::string path = dir / "show.sms";
+            ASSERT_TRUE(g.doc.OnSaveDocument(path));
+            std::string stream;
+            const std::string reference = ReferenceFile(g.doc, stream);
+            ASSERT_EQ(testing::ReadFileBytes(path), reference);
+            CompoundFileStorage saved;
+            std::string error;
+            ASSERT_TRUE(saved.LoadFromFile(path, error)) << error;
+            ASSERT_NE(saved.FindStream(kDocumentStreamName), nullptr);
+            ASSERT_EQ(*saved.FindStream(kDocumentStreamName), stream);
+        }
+    }
 }
 
 } // namespace
