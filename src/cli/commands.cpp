@@ -1,5 +1,9 @@
 #include "cli/commands.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -89,11 +93,19 @@ int Build(const CommandContext& ctx) {
     const std::string& inPath = parsed.positional[0];
     const std::string& outPath = parsed.positional[1];
 
-    const std::string text = ReadWholeFile(inPath);
-    Json json;
+    // The text is parsed as it is read, the tree list straight into node records.
+    std::error_code ec;
+    if (std::filesystem::is_directory(inPath, ec))
+        throw Failure{inPath + ": cannot read the file: it is a folder"};
+    std::ifstream in(inPath, std::ios::binary);
+    if (!in)
+        throw Failure{inPath + ": cannot read the file: " + std::strerror(errno)};
+    JsonDocumentStream json;
     try {
-        json = ParseJsonText(text);
+        json.Parse(in);
     } catch (const Json::parse_error& e) {
+        if (in.bad())
+            throw Failure{inPath + ": cannot read the file"};
         throw Failure{inPath + ": not valid JSON: " + WithoutExceptionTag(e.what())};
     } catch (const JsonInputError& e) {
         throw Failure{inPath + ": " + e.what()};
@@ -104,7 +116,7 @@ int Build(const CommandContext& ctx) {
     LoadedDocument d(ctx.err, outPath);
     d.doc.OnNewDocument();
     try {
-        JsonToDocument(json, d.doc, d.tree);
+        json.Fill(d.doc, d.tree);
     } catch (const JsonInputError& e) {
         throw Failure{inPath + ": " + e.what()};
     }

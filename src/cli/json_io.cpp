@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <istream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -224,63 +226,116 @@ void WriteRecord(ArchiveWriter& ar, const JsonNode& n) {
     }
 }
 
-// The tree is encoded as the node records of a document file and rebuilt by the file's own
-// loader, so both place nodes by the same rule and refuse the same lists.
+// The tree list, read one node at a time into the node records of a document file and
+// rebuilt by the file's own loader, so that both place nodes by the same rule and refuse the
+// same lists. Only the records are kept, not the JSON nodes. The refusals come in Finish in
+// the order of a whole reading: the first node that cannot be read, then what the loader
+// refuses, then the first label or data word the file could not hold as given.
+class TreeListReader {
+  public:
+    explicit TreeListReader(std::string path) : path_(std::move(path)) {
+        ar_.WriteU32(0); // the count, set in Finish
+    }
+
+    void Add(const Json& j) {
+        const size_t i = count_++;
+        if (nodeError_)
+            return;
+        if (count_ > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+            nodeError_ = JsonInputError(path_, "too many nodes");
+            return;
+        }
+        JsonNode n;
+        try {
+            n = ReadNode(j, Element(path_, i));
+        } catch (const JsonInputError& e) {
+            nodeError_ = e;
+            return;
+        }
+        recordStart_.push_back(ar_.Size());
+        WriteRecord(ar_, n);
+        if (!storeError_)
+            CheckStoredAsGiven(n, i);
+    }
+
+    void Finish(PresentationTree& tree) {
+        if (nodeError_)
+            throw *nodeError_;
+        recordStart_.push_back(ar_.Size());
+        std::string bytes = ar_.TakeBytes();
+        const auto count = static_cast<uint32_t>(count_);
+        for (int k = 0; k < 4; ++k)
+            bytes[static_cast<size_t>(k)] = static_cast<char>((count >> (8 * k)) & 0xFF);
+        ArchiveReader rd(bytes);
+        try {
+            LoadTreeRecords(tree, rd, std::max(GetProgramVersion(), kVersionNewKinds));
+        } catch (const ArchiveError& e) {
+            // The record being placed is the one whose bytes the reader had entered.
+            const size_t pos = rd.Position();
+            const auto after = std::lower_bound(recordStart_.begin() + 1, recordStart_.end(), pos);
+            if (pos > recordStart_.front() && after != recordStart_.end())
+                throw JsonInputError(
+                    Element(path_, static_cast<size_t>(after - recordStart_.begin()) - 1),
+                    e.what());
+            throw JsonInputError(path_, e.what());
+        }
+        if (tree.NodeCount() != count_)
+            throw JsonInputError(path_, "the nodes cannot be placed in one tree");
+        if (storeError_)
+            throw *storeError_;
+    }
+
+  private:
+    // Refuses what the file form cannot hold as given, rather than change it silently: a
+    // label that does not survive the split into region and location, a data word the node's
+    // kind does not keep. The loader makes the label and the data word of the record so.
+    void CheckStoredAsGiven(const JsonNode& n, size_t i) {
+        const std::string label = MakeClipLabel(GetNodeRegion(n.label), GetNodeLocation(n.label));
+        if (label != n.label) {
+            storeError_ = JsonInputError(Member(Element(path_, i), "label"),
+                                         "cannot be stored as given: the document would hold " +
+                                             Shown(Json(label)));
+            return;
+        }
+        constexpr int32_t kNotSet = -1;
+        int32_t duration = kNotSet, begin = kNotSet, end = kNotSet;
+        if (IsTimedClip(n.kind)) {
+            duration = static_cast<int32_t>(n.data);
+        } else if (IsStreamClip(n.kind)) {
+            begin = static_cast<int32_t>(ClipBeginMs(n.data));
+            end = static_cast<int32_t>(ClipEndMs(n.data));
+        }
+        uint32_t data = 0;
+        if (duration != kNotSet)
+            data = static_cast<uint32_t>(duration);
+        if (begin != kNotSet)
+            data = WithClipBegin(data, static_cast<uint32_t>(begin));
+        if (end != kNotSet)
+            data = WithClipEnd(data, static_cast<uint32_t>(end));
+        if (data != n.data)
+            storeError_ =
+                JsonInputError(Member(Element(path_, i), "data"),
+                               std::to_string(n.data) + " cannot be stored for a node of kind " +
+                                   std::to_string(static_cast<int32_t>(n.kind)) +
+                                   ": the document would hold " + std::to_string(data));
+    }
+
+    std::string path_;
+    ArchiveWriter ar_;
+    std::vector<size_t> recordStart_; // offset of each record, then the end of the last
+    size_t count_ = 0;
+    std::optional<JsonInputError> nodeError_;
+    std::optional<JsonInputError> storeError_;
+};
+
 void ReadTree(const Json& j, const std::string& path, PresentationTree& tree) {
     ExpectArray(j, path);
     if (j.size() > std::numeric_limits<int32_t>::max())
         throw JsonInputError(path, "too many nodes");
-    std::vector<JsonNode> nodes;
-    nodes.reserve(j.size());
-    for (size_t i = 0; i < j.size(); ++i)
-        nodes.push_back(ReadNode(j[i], Element(path, i)));
-
-    ArchiveWriter ar;
-    ar.WriteU32(static_cast<uint32_t>(nodes.size()));
-    std::vector<size_t> recordStart; // offset of each record, then the end of the last
-    recordStart.reserve(nodes.size() + 1);
-    for (const JsonNode& n : nodes) {
-        recordStart.push_back(ar.Bytes().size());
-        WriteRecord(ar, n);
-    }
-    recordStart.push_back(ar.Bytes().size());
-
-    ArchiveReader rd(ar.Bytes());
-    try {
-        LoadTreeRecords(tree, rd, std::max(GetProgramVersion(), kVersionNewKinds));
-    } catch (const ArchiveError& e) {
-        // The record being placed is the one whose bytes the reader had entered.
-        const size_t pos = rd.Position();
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (pos > recordStart[i] && pos <= recordStart[i + 1])
-                throw JsonInputError(Element(path, i), e.what());
-        }
-        throw JsonInputError(path, e.what());
-    }
-
-    // Refuse what the file form cannot hold as given, rather than change it silently: a label
-    // that does not survive the split into region and location, a data word the node's kind
-    // does not keep.
-    std::vector<NodeId> order;
-    order.reserve(nodes.size());
-    if (!tree.Empty())
-        tree.ForEachInSubtree(tree.Root(), [&](NodeId id, uint32_t) { order.push_back(id); });
-    if (order.size() != nodes.size())
-        throw JsonInputError(path, "the nodes cannot be placed in one tree");
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const std::string& label = tree.Label(order[i]);
-        if (label != nodes[i].label)
-            throw JsonInputError(Member(Element(path, i), "label"),
-                                 "cannot be stored as given: the document would hold " +
-                                     Shown(Json(label)));
-        const uint32_t data = tree.Data(order[i]);
-        if (data != nodes[i].data)
-            throw JsonInputError(Member(Element(path, i), "data"),
-                                 std::to_string(nodes[i].data) +
-                                     " cannot be stored for a node of kind " +
-                                     std::to_string(static_cast<int32_t>(nodes[i].kind)) +
-                                     ": the document would hold " + std::to_string(data));
-    }
+    TreeListReader reader(path);
+    for (const Json& node : j)
+        reader.Add(node);
+    reader.Finish(tree);
 }
 
 void ReadSummary(const Json& j, const std::string& path, CKelvaneDoc& doc) {
@@ -321,18 +376,216 @@ void ReadSummary(const Json& j, const std::string& path, CKelvaneDoc& doc) {
 
 } // namespace
 
-void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree) {
+namespace {
+
+// JsonToDocument, with the tree list already read by `streamed` when it is given.
+void FillDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree,
+                  TreeListReader* streamed) {
     ExpectObject(json, "");
     CheckKeys(json, "", {"player", "base", "regions", "tree", "summary"},
               {"version", "identifier"});
     IfPresent(json, "player", [&](const Json& v) { ReadPlayer(v, "player", doc); });
     IfPresent(json, "base", [&](const Json& v) { ReadBase(v, "base", doc); });
     IfPresent(json, "regions", [&](const Json& v) { ReadRegions(v, "regions", doc); });
-    if (auto it = json.find("tree"); it != json.end())
-        ReadTree(*it, "tree", tree);
-    else if (tree.Empty())
+    if (auto it = json.find("tree"); it != json.end()) {
+        if (streamed)
+            streamed->Finish(tree);
+        else
+            ReadTree(*it, "tree", tree);
+    } else if (tree.Empty())
         BuildInitialTree(tree);
     IfPresent(json, "summary", [&](const Json& v) { ReadSummary(v, "summary", doc); });
+}
+
+// "number overflow parsing '1e400'": the number as written is between the quotes.
+JsonInputError NumberOutOfRange(const Json::out_of_range& e, const std::string& where) {
+    const std::string what = e.what();
+    const size_t first = what.find('\''), last = what.rfind('\'');
+    const std::string number = first != std::string::npos && last > first
+                                   ? what.substr(first + 1, last - first - 1)
+                                   : std::string("the number");
+    return JsonInputError(where, number + " is out of range");
+}
+
+} // namespace
+
+// Builds the JSON value of a whole parse as nlohmann's own parser does, except for the
+// elements of the top-level "tree" array: each is handed to a TreeListReader as soon as it
+// is complete and then dropped, so that memory does not grow with the tree list.
+class StreamingBuild {
+  public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    bool null() { return Value(Json(nullptr)); }
+
+    bool boolean(bool v) { return Value(Json(v)); }
+    bool number_integer(number_integer_t v) { return Value(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Value(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) { return Value(Json(v)); }
+    bool string(string_t& v) { return Value(Json(std::move(v))); }
+    bool binary(binary_t& v) { return Value(Json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) {
+        where_.push_back(Frame{});
+        Open(Json::object());
+        return true;
+    }
+    bool key(string_t& k) {
+        where_.back().key = k;
+        Active().key = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        where_.pop_back();
+        ValueDone();
+        Close();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        where_.push_back(Frame{true});
+        // The top-level object's "tree": its elements go to the reader one by one, and the
+        // value holds an empty list in its place.
+        if (!streaming_ && main_.stack.size() == 1 && main_.stack.back()->is_object() &&
+            main_.key == "tree") {
+            (*main_.stack.back())[main_.key] = Json::array();
+            reader_ = std::make_unique<TreeListReader>("tree");
+            streaming_ = true;
+            return true;
+        }
+        Open(Json::array());
+        return true;
+    }
+    bool end_array() {
+        where_.pop_back();
+        ValueDone();
+        if (streaming_ && element_.stack.empty()) {
+            streaming_ = false;
+            return true;
+        }
+        Close();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        if (const auto* p = dynamic_cast<const Json::parse_error*>(&e))
+            throw *p;
+        if (const auto* o = dynamic_cast<const Json::out_of_range*>(&e))
+            throw NumberOutOfRange(*o, Where());
+        throw e;
+    }
+
+    Json& Root() { return main_.root; }
+    // The reader of the tree list, when the value's "tree" is the list it read.
+    TreeListReader* Tree() {
+        if (!reader_ || !main_.root.is_object())
+            return nullptr;
+        auto it = main_.root.find("tree");
+        return it != main_.root.end() && it->is_array() && it->empty() && treeIsStreamed_
+                   ? reader_.get()
+                   : nullptr;
+    }
+
+  private:
+    struct Builder {
+        Json root;
+        std::vector<Json*> stack;
+        string_t key;
+    };
+    Builder& Active() { return streaming_ ? element_ : main_; }
+
+    Json* Put(Json&& v) {
+        Builder& b = Active();
+        if (b.stack.empty()) {
+            b.root = std::move(v);
+            return &b.root;
+        }
+        Json& top = *b.stack.back();
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        Json& slot = top[b.key];
+        slot = std::move(v);
+        // A later "tree" at the top level takes the place of a streamed one.
+        if (&b == &main_ && b.stack.size() == 1 && b.key == "tree")
+            treeIsStreamed_ = false;
+        return &slot;
+    }
+    bool Value(Json&& v) {
+        ValueDone();
+        Put(std::move(v));
+        if (streaming_ && element_.stack.empty())
+            ElementDone();
+        return true;
+    }
+    void Open(Json&& container) {
+        Json* at = Put(std::move(container));
+        Active().stack.push_back(at);
+    }
+    void Close() {
+        Builder& b = Active();
+        b.stack.pop_back();
+        if (streaming_ && b.stack.empty())
+            ElementDone();
+    }
+    void ElementDone() {
+        reader_->Add(element_.root);
+        element_.root = Json();
+        if (main_.stack.size() == 1)
+            treeIsStreamed_ = true;
+    }
+
+    // Where the parser stands, so that a number it cannot hold is named by its key: one frame
+    // per open object (its current key) or array (the elements it has so far).
+    struct Frame {
+        bool array = false;
+        std::string key;
+        size_t count = 0;
+    };
+    void ValueDone() {
+        if (!where_.empty() && where_.back().array)
+            ++where_.back().count;
+    }
+    std::string Where() const {
+        std::string path;
+        for (const Frame& f : where_)
+            path = f.array ? Element(path, f.count) : Member(path, f.key);
+        return path;
+    }
+
+    std::vector<Frame> where_;
+    Builder main_;
+    Builder element_;
+    bool streaming_ = false;
+    bool treeIsStreamed_ = false;
+    std::unique_ptr<TreeListReader> reader_;
+};
+
+void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree) {
+    FillDocument(json, doc, tree, nullptr);
+}
+
+JsonDocumentStream::JsonDocumentStream() = default;
+JsonDocumentStream::~JsonDocumentStream() = default;
+
+void JsonDocumentStream::Parse(std::istream& in) {
+    build_ = std::make_unique<StreamingBuild>();
+    Json::sax_parse(in, build_.get());
+}
+
+void JsonDocumentStream::Fill(CKelvaneDoc& doc, PresentationTree& tree) {
+    if (!build_)
+        throw JsonInputError("", "no JSON text was read");
+    FillDocument(build_->Root(), doc, tree, build_->Tree());
+}
+
+void JsonStreamToDocument(std::istream& in, CKelvaneDoc& doc, PresentationTree& tree) {
+    JsonDocumentStream stream;
+    stream.Parse(in);
+    stream.Fill(doc, tree);
 }
 
 Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
@@ -694,13 +947,7 @@ Json ParseJsonText(const std::string& text) {
     try {
         return Json::parse(text, track);
     } catch (const Json::out_of_range& e) {
-        // "number overflow parsing '1e400'": the number as written is between the quotes.
-        const std::string what = e.what();
-        const size_t first = what.find('\''), last = what.rfind('\'');
-        const std::string number = first != std::string::npos && last > first
-                                       ? what.substr(first + 1, last - first - 1)
-                                       : std::string("the number");
-        throw JsonInputError(here(), number + " is out of range");
+        throw NumberOutOfRange(e, here());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +39,27 @@ Json ParseJsonText(const std::string& text);
 // that the document file could not hold as given, throws JsonInputError naming its key;
 // nothing is cut or wrapped. On a throw the document and tree may be partly filled.
 void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree);
+
+// The same from the JSON text of a stream, parsed a piece at a time: the tree list goes
+// straight into node records as it is read, so that no JSON value of it is held. Every
+// refusal and message is JsonToDocument's; text that is not JSON throws Json::parse_error
+// with the message Json::parse gives.
+void JsonStreamToDocument(std::istream& in, CKelvaneDoc& doc, PresentationTree& tree);
+
+// The same in two steps, so that a command can check its files between reading the text and
+// filling the document: Parse throws what the text itself is refused for (Json::parse_error,
+// a number out of range as JsonInputError); Fill throws JsonToDocument's refusals.
+class StreamingBuild;
+class JsonDocumentStream {
+  public:
+    JsonDocumentStream();
+    ~JsonDocumentStream();
+    void Parse(std::istream& in);
+    void Fill(CKelvaneDoc& doc, PresentationTree& tree);
+
+  private:
+    std::unique_ptr<StreamingBuild> build_;
+};
 
 // The document and its tree as a JSON object: the keys JsonToDocument reads, with "version"
 // (the file version) and "identifier" (the storage identifier) in front and the summary's
