@@ -420,6 +420,12 @@ void CKelvaneView::DocumentReset() {
 
 void CKelvaneView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == startTimer_.timerId()) {
+        // Another question or report is up (an import report, a message): ask for the
+        // player once it is closed, not over it.
+        if (QApplication::activeModalWidget()) {
+            startTimer_.start(kPlayerDialogDelayMs, this);
+            return;
+        }
         startTimer_.stop();
         // The dialog takes the mouse; a drag begun meanwhile ends without a move.
         if (drag_.dragging)

@@ -1,6 +1,7 @@
 // Importing a SMIL script in the editor: File > Import SMIL Script..., and a .smi or .smil
 // given to Open, the command line, a hand-over or a frame drop, each making a new, untitled,
 // modified presentation; the report dialog; a script that cannot be read.
+#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "dialogs/import_report_dlg.h"
+#include "dialogs/player_dlg.h"
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/shell_fixture.h"
@@ -78,6 +80,7 @@ class TestImportSmil : public QObject {
     void everyWayOfOpeningAScriptImportsIt();
     void unreadableScriptKeepsTheOpenPresentation();
     void modifiedPresentationIsOfferedForSavingFirst();
+    void playerDialogWaitsForTheReport();
 };
 
 void TestImportSmil::importFromTheMenuShowsTheReportAndSavesUnderANewName() {
@@ -224,6 +227,38 @@ void TestImportSmil::modifiedPresentationIsOfferedForSavingFirst() {
     QVERIFY(WaitAnswered(no));
     ExpectImported(f.Frame());
     QCOMPARE(f.TreeDump().last(), QStringLiteral("3:14:p.gif:2000"));
+}
+
+// A script without a player size asks for the player, but only once its report is closed: the
+// question never lies over the report.
+void TestImportSmil::playerDialogWaitsForTheReport() {
+    ShellFixture f;
+    f.StartNew();
+    const QString script = f.Path("sizeless.smi");
+    WriteText(script, "<smil><body><img src=\"p.gif\" dur=\"2s\" begin=\"1s\"/></body></smil>");
+
+    bool playerAsked = false;
+    bool reportOpenWhenAsked = false;
+    std::shared_ptr<ModalAnswer> player;
+    auto report = AnswerNextModal([&](QWidget* m) {
+        QVERIFY(qobject_cast<CImportReportDlg*>(m));
+        player = AnswerNextModal([&](QWidget* p) {
+            playerAsked = qobject_cast<CPlayerDlg*>(p) != nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<CImportReportDlg*>(w) && w->isVisible())
+                    reportOpenWhenAsked = true;
+            ClickButton(p, QDialogButtonBox::Cancel);
+        });
+        // Long enough for the player question to come up while the report is read.
+        QTest::qWait(1200);
+        ClickButton(m, QDialogButtonBox::Ok);
+    });
+    QVERIFY(f.Frame().ImportScriptFile(script));
+    QVERIFY(WaitAnswered(report));
+    QVERIFY(player);
+    QVERIFY(WaitAnswered(player));
+    QVERIFY(playerAsked);
+    QVERIFY(!reportOpenWhenAsked);
 }
 
 QTEST_MAIN(TestImportSmil)
