@@ -1260,11 +1260,13 @@ SmilReadResult Reader::Parse(const PieceSource& nextPiece, uint64_t sizeHint) {
     InternNames(ctxt->dict);
 
     std::string readError;
+    bool anyContent = false;
     while (true) {
         std::string_view piece;
         if (!nextPiece(piece, readError))
             break;
         const bool last = piece.empty();
+        anyContent = anyContent || piece.find_first_not_of(" \t\r\n") != std::string_view::npos;
         if (xmlParseChunk(ctxt.get(), piece.data(), static_cast<int>(piece.size()), last ? 1 : 0) !=
                 0 ||
             ctxt->disableSAX || last)
@@ -1274,6 +1276,10 @@ SmilReadResult Reader::Parse(const PieceSource& nextPiece, uint64_t sizeHint) {
 
     if (!readError.empty()) {
         result_.error = readError;
+    } else if (!anyContent) {
+        // The parser's own words for an input of nothing but blanks are "Extra content at
+        // the end of the document".
+        result_.error = "not well-formed XML: line 1: the script is empty";
     } else if (!ownError_.empty()) {
         result_.error = ownError_;
     } else if (!fatal_.empty() || !ctxt->wellFormed) {

@@ -651,7 +651,8 @@ TEST(SmilImport, ColourValues) {
 
 TEST(SmilImport, RefusalsAreOneLine) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "not well-formed XML: line 1: "},
+        {"", "not well-formed XML: line 1: the script is empty"},
+        {" \r\n\t", "not well-formed XML: line 1: the script is empty"},
         {"<smil><body><seq></par></body></smil>", "not well-formed XML: line 1: "},
         {"<smil>\n<body>\n<img src=\"a\" src=\"b\"/>\n</body></smil>",
          "not well-formed XML: line 3: "},
