@@ -41,12 +41,17 @@ void InitGsf() {
     std::call_once(once, [] {
         gsf_init();
         // A damaged file is reported through the caller's error text; libgsf's own notes
-        // on what it found would only go to the terminal.
-        g_log_set_handler(
-            "libgsf:msole",
-            static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
-                                        G_LOG_LEVEL_INFO),
-            [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        // on what it found (its reader's failed checks are CRITICALs, its child lookups
+        // warn without a domain) would only go to the terminal.
+        const auto drop = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+        g_log_set_handler("libgsf:msole",
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
+                                                      G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                          drop, nullptr);
+        g_log_set_handler(nullptr,
+                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                      G_LOG_LEVEL_INFO),
+                          drop, nullptr);
     });
 }
 

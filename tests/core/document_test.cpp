@@ -829,5 +829,19 @@ TEST(DocumentLarge, TenThousandLevels) {
     EXPECT_EQ(back.tree.NodeCount(), 4u);
 }
 
+// Damaged compound files make libgsf log WARNING and CRITICAL lines; the load reports what
+// is wrong through its own message, and nothing of the library's reaches the terminal (the
+// editor shows the message in a box).
+TEST(Document, DamagedFilesLeaveNothingOnStandardError) {
+    for (const char* name : {"unreadable-child-entry.sms", "bad-directory-entries.sms",
+                             "readable-with-a-bad-entry.sms"}) {
+        SCOPED_TRACE(name);
+        Session s;
+        ::testing::internal::CaptureStderr();
+        s.doc.OnOpenDocument(std::string(KELVANE_FIXTURES_DIR) + "/cli/" + name);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+}
+
 } // namespace
 } // namespace kelvane
