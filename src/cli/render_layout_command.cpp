@@ -97,6 +97,8 @@ class OffscreenGui {
 
 int RenderLayout(const CommandContext& ctx) {
     const RenderLayoutOptions o = ParseRenderLayoutOptions(ctx);
+    if (SameFile(o.input, o.output))
+        throw Failure{o.output + ": is the input file; it is not overwritten"};
     LoadedDocument d(ctx.err, o.input);
     OpenDocument(d, o.input, AbsolutePath(o.input));
     const PlayerAttributes& player = d.doc.Player();

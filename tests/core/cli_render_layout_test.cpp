@@ -305,5 +305,21 @@ TEST_F(RenderLayoutTest, RefusalsAreOneLineExitOneAndNoFile) {
     EXPECT_EQ(ReadFile(out), before);
 }
 
+// The picture never replaces the document it is drawn from, named directly or through a
+// link, as the other commands refuse to write over their input.
+TEST_F(RenderLayoutTest, InputDocumentIsNeverOverwritten) {
+    const std::string sms = MakeDocument("self", 100, 50, kNone, {});
+    const std::string before = ReadFile(sms);
+    const std::string link = Path("link.png");
+    fs::create_symlink(sms, link);
+    for (const std::string& out : {sms, link}) {
+        SCOPED_TRACE(out);
+        const Result r = Run({"render-layout", sms, out});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, out + ": is the input file; it is not overwritten\n");
+        EXPECT_EQ(ReadFile(sms), before);
+    }
+}
+
 } // namespace
 } // namespace kelvane::cli
