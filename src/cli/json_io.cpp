@@ -446,7 +446,7 @@ class StreamingBuild {
         return true;
     }
     bool start_array(std::size_t) {
-        where_.push_back(Frame{true});
+        where_.push_back(Frame{true, {}, 0});
         // The top-level object's "tree": its elements go to the reader one by one, and the
         // value holds an empty list in its place.
         if (!streaming_ && main_.stack.size() == 1 && main_.stack.back()->is_object() &&
@@ -928,7 +928,7 @@ Json ParseJsonText(const std::string& text) {
             open.push_back(Frame{});
             break;
         case Json::parse_event_t::array_start:
-            open.push_back(Frame{true});
+            open.push_back(Frame{true, {}, 0});
             break;
         case Json::parse_event_t::key:
             open.back().key = parsed.get<std::string>();
