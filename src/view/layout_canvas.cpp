@@ -187,6 +187,16 @@ void LayoutView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool arrow =
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!drag_.active && event->matches(QKeySequence::Undo)) {
+        emit undoRequested();
+        event->accept();
+        return;
+    }
+    if (!drag_.active && event->matches(QKeySequence::Redo)) {
+        emit redoRequested();
+        event->accept();
+        return;
+    }
     if (key == Qt::Key_Escape && drag_.active) {
         CancelDrag();
         event->accept();
@@ -444,6 +454,8 @@ LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& ch
                                .arg(view_->FitMode() ? QStringLiteral(" (Fit)") : QString()));
     });
     connect(view_, &LayoutView::regionGeometryChosen, this, &LayoutDock::OnRegionGeometryChosen);
+    connect(view_, &LayoutView::undoRequested, this, &LayoutDock::Undo);
+    connect(view_, &LayoutView::redoRequested, this, &LayoutDock::Redo);
     connect(view_, &LayoutView::playerSizeChosen, this, &LayoutDock::OnPlayerSizeChosen);
     connect(view_, &LayoutView::regionClicked, this, [this](int index) {
         runRegion_ = -1;
@@ -517,11 +529,10 @@ void LayoutDock::BuildViewMenu() {
             &QAction::triggered, view_, &LayoutView::ZoomOut);
     viewMenu_->addSeparator();
     auto* grids = new QActionGroup(this);
-    QAction* undo = add(QStringLiteral("&Undo Layout Change"), QStringLiteral("LayoutUndo"),
-                        {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    QAction* redo =
-        add(QStringLiteral("&Redo Layout Change"), QStringLiteral("LayoutRedo"),
-            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The keys (Ctrl+Z, Ctrl+Y) reach the canvas itself, so that they never compete with a
+    // window-wide Undo: when the window has one, its shortcut takes them first.
+    QAction* undo = add(QStringLiteral("&Undo Layout Change"), QStringLiteral("LayoutUndo"), {});
+    QAction* redo = add(QStringLiteral("&Redo Layout Change"), QStringLiteral("LayoutRedo"), {});
     connect(undo, &QAction::triggered, this, &LayoutDock::Undo);
     connect(redo, &QAction::triggered, this, &LayoutDock::Redo);
     undo->setEnabled(false);

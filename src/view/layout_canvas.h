@@ -68,6 +68,9 @@ class LayoutView : public QGraphicsView {
     void regionGeometryChosen(int index, const RegionGeometry& geometry, bool byKey);
     void playerSizeChosen(const PlayerSize& size);
     void pointerMoved(const QPointF& playerPos, bool inside);
+    // Ctrl+Z and Ctrl+Y (the platform's Undo and Redo keys) pressed in the canvas.
+    void undoRequested();
+    void redoRequested();
     void zoomChanged();
 
   protected:

@@ -201,6 +201,11 @@ void TestLayoutEditing::arrowKeysNudgeAndARunIsOneStep() {
         QTest::keyClick(&e.View(), Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(e.Region(0).top, 0u);
     QCOMPARE(e.Steps(), 1);
+    // Ctrl+Z in the canvas undoes the run, Ctrl+Y brings it back.
+    QTest::keyClick(&e.View(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(e.Region(0), (Geometry{50, 40, 100, 80}));
+    QTest::keyClick(&e.View(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(e.Region(0), (Geometry{43, 0, 100, 80}));
     e.Dock().Undo();
     QCOMPARE(e.Region(0), (Geometry{50, 40, 100, 80}));
     // After a click the next key starts a new step.
