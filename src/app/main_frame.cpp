@@ -29,6 +29,7 @@
 #include "app/settings_store.h"
 #include "app/toolbar_pictures.h"
 #include "dialogs/import_report_dlg.h"
+#include "edit/document_editor.h"
 #include "script/smil_reader.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
@@ -484,6 +485,8 @@ CMainFrame::OpenResult CMainFrame::ImportScript(const QString& path) {
         return OpenResult::Failed;
     }
     ApplyImportedScript(*doc_, tree, script);
+    // Modified until saved, whatever is undone meanwhile.
+    view_->Editor().MarkUnsaved();
     doc_->SetTitle(ToBytes(DefaultTitle()));
     view_->OnInitialUpdate();
     UpdateTitle();
@@ -575,6 +578,7 @@ bool CMainFrame::DoSave(const QString& path, bool replace) {
         return false;
     }
     if (replace) {
+        view_->Editor().MarkSaved();
         AddToRecentFileList(target);
     } else {
         doc_->SetPathName(oldPath);

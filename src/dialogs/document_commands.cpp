@@ -5,11 +5,16 @@
 #include "dialogs/base_address_dlg.h"
 #include "dialogs/player_dlg.h"
 #include "dialogs/properties_sheet.h"
+#include "edit/change_base_addresses_command.h"
+#include "edit/change_player_command.h"
+#include "edit/change_summary_command.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 
 namespace kelvane {
 
-bool EditPlayerAttributes(QWidget* parent, CKelvaneDoc& doc, SettingsStore& store) {
+bool EditPlayerAttributes(QWidget* parent, DocumentEditor& editor, SettingsStore& store) {
+    CKelvaneDoc& doc = editor.Document();
     CPlayerDlg dlg(store, parent);
     const PlayerAttributes& p = doc.Player();
     dlg.SetWidth(p.width);
@@ -18,28 +23,35 @@ bool EditPlayerAttributes(QWidget* parent, CKelvaneDoc& doc, SettingsStore& stor
     dlg.SetMinimumSize(doc.Regions().GetRegionsRight(), doc.Regions().GetRegionsBottom());
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    doc.ApplyPlayerAttributes(dlg.Width(), dlg.Height(), dlg.Color());
+    editor.Make<ChangePlayerCommand>(PlayerAttributes{dlg.Height(), dlg.Width(), dlg.Color()});
     return true;
 }
 
-bool EditBaseAddresses(QWidget* parent, CKelvaneDoc& doc) {
+bool EditBaseAddresses(QWidget* parent, DocumentEditor& editor) {
+    CKelvaneDoc& doc = editor.Document();
     CBaseAddressDlg dlg(parent);
     dlg.SetLocal(doc.LocalBase());
     dlg.SetRemote(doc.RemoteBase());
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    doc.SetBaseAddresses(dlg.Local(), dlg.Remote());
+    editor.Make<ChangeBaseAddressesCommand>(dlg.Local(), dlg.Remote());
     return true;
 }
 
-bool EditDocumentProperties(QWidget* parent, CKelvaneDoc& doc) {
+bool EditDocumentProperties(QWidget* parent, DocumentEditor& editor) {
+    CKelvaneDoc& doc = editor.Document();
     SummaryInfo* info = doc.Summary();
     if (!info)
         return false;
+    // The sheet writes the texts it edited into the summary; what it wrote is taken back
+    // out at once and applied again as a step, so that it can be undone.
+    const SummaryTexts before = doc.GetSummaryTexts();
     CPropertiesSheet sheet(*info, parent);
     if (sheet.exec() != QDialog::Accepted)
         return false;
-    doc.SetModifiedFlag(true);
+    const SummaryTexts after = doc.GetSummaryTexts();
+    doc.SetSummaryTexts(before);
+    editor.Make<ChangeSummaryCommand>(after);
     return true;
 }
 

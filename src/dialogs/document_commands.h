@@ -4,20 +4,23 @@ class QWidget;
 
 namespace kelvane {
 
-class CKelvaneDoc;
+class DocumentEditor;
 class SettingsStore;
 
-// Runs the player dialog with the document's player attributes and the regions' extent as
-// the minimum size; on OK applies the new attributes (clipping the regions where the player
-// shrinks, marking the document modified). Returns true on OK.
-bool EditPlayerAttributes(QWidget* parent, CKelvaneDoc& doc, SettingsStore& store);
+// Each runs its dialog (which only asks) and on OK pushes the command that applies the
+// answer, as one undo step.
 
-// Runs the base-address dialog; on OK the document takes the normalised addresses (sending
-// the rebase hint and marking itself modified, also when nothing changed). Returns true on OK.
-bool EditBaseAddresses(QWidget* parent, CKelvaneDoc& doc);
+// The player dialog with the document's player attributes and the regions' extent as the
+// minimum size; OK sets the new attributes (clipping the regions where the player shrinks).
+// Returns true on OK.
+bool EditPlayerAttributes(QWidget* parent, DocumentEditor& editor, SettingsStore& store);
 
-// Runs the document properties sheet; on OK the edited texts are stored and the document is
-// marked modified, whether or not a text changed. Returns true on OK.
-bool EditDocumentProperties(QWidget* parent, CKelvaneDoc& doc);
+// The base-address dialog; OK sets the normalised addresses and rebases the clips (a step
+// also when nothing changed). Returns true on OK.
+bool EditBaseAddresses(QWidget* parent, DocumentEditor& editor);
+
+// The document properties sheet; OK stores the edited texts, a step whether or not a text
+// changed (so the document reads modified). Returns true on OK.
+bool EditDocumentProperties(QWidget* parent, DocumentEditor& editor);
 
 } // namespace kelvane

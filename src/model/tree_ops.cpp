@@ -155,6 +155,24 @@ bool CanInsertMedia(const PresentationTree& tree, NodeId target, size_t regionCo
     return regionCount > 0 && AcceptsBodyInsert(tree, target);
 }
 
+bool NewNodePlace(const PresentationTree& tree, NodeId target, bool fileDrop, NodeId& parent,
+                  uint32_t& row) {
+    if (target == kNoNode || !tree.IsValid(target))
+        return false;
+    const NodeKind k = tree.Kind(target);
+    if (k == NodeKind::Body || IsContainer(k) || (fileDrop && IsLayoutNode(k))) {
+        parent = target;
+        row = tree.ChildCount(target);
+        return true;
+    }
+    if (IsClip(k) && tree.Parent(target) != kNoNode) {
+        parent = tree.Parent(target);
+        row = tree.Row(target) + 1;
+        return true;
+    }
+    return false;
+}
+
 NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node, bool fileDrop) {
     if (target == kNoNode || !tree.IsValid(target))
         return kNoNode;
@@ -241,6 +259,37 @@ NodeId CopyDraggedNode(PresentationTree& tree, NodeId dragged, NodeId target, bo
     if (added != kNoNode)
         CopyChildren(tree, dragged, added);
     return added;
+}
+
+bool DropPlace(const PresentationTree& tree, NodeId dragged, NodeId target, bool releasedOnNode,
+               NodeId& parent, uint32_t& row) {
+    if (!tree.IsValid(dragged) || !tree.IsValid(target))
+        return false;
+    const NodeKind t = tree.Kind(target);
+    const NodeId targetParent = tree.Parent(target);
+    // The last child of p, counted without dragged.
+    auto last = [&](NodeId p) {
+        parent = p;
+        row = tree.ChildCount(p) - (tree.Parent(dragged) == p ? 1 : 0);
+        return true;
+    };
+    if (!releasedOnNode) {
+        if (t == NodeKind::Body)
+            return last(target);
+        if (targetParent != kNoNode)
+            return last(targetParent);
+        return false;
+    }
+    if (t == NodeKind::Body || IsContainer(t))
+        return last(target);
+    if (IsClip(t) && targetParent != kNoNode) {
+        parent = targetParent;
+        row = tree.Row(target);
+        if (tree.Parent(dragged) == targetParent && tree.Row(dragged) < row)
+            --row;
+        return true;
+    }
+    return false;
 }
 
 } // namespace kelvane

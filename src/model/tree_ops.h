@@ -79,6 +79,11 @@ bool CanInsertMedia(const PresentationTree& tree, NodeId target, size_t regionCo
 NodeId PlaceNewNode(PresentationTree& tree, NodeId target, PresentationNode node,
                     bool fileDrop = false);
 
+// Where PlaceNewNode would put a node for target: the parent and the row. False when target
+// takes nothing.
+bool NewNodePlace(const PresentationTree& tree, NodeId target, bool fileDrop, NodeId& parent,
+                  uint32_t& row);
+
 // --- Moving a node by dragging it onto another ---
 
 // Whether dragged may be moved onto target: target is a node other than dragged; dragged is
@@ -102,5 +107,11 @@ void CopyChildren(PresentationTree& tree, NodeId from, NodeId to);
 // target takes it as its last child, and a clip target gets it directly before itself.
 // Returns kNoNode (nothing inserted) for any other target. Does not check CanDropOn.
 NodeId CopyDraggedNode(PresentationTree& tree, NodeId dragged, NodeId target, bool releasedOnNode);
+
+// The same drop as a move: the parent and the row (PresentationTree::Move's rows, counted
+// without dragged) where dragged ends up as CopyDraggedNode's copy would after the original
+// is removed. False for a target that takes nothing. Does not check CanDropOn.
+bool DropPlace(const PresentationTree& tree, NodeId dragged, NodeId target, bool releasedOnNode,
+               NodeId& parent, uint32_t& row);
 
 } // namespace kelvane

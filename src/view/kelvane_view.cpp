@@ -19,6 +19,13 @@
 #include "dialogs/durations_dlg.h"
 #include "dialogs/region_dlg.h"
 #include "dialogs/script_output_dlg.h"
+#include "edit/add_region_command.h"
+#include "edit/compound_command.h"
+#include "edit/document_editor.h"
+#include "edit/insert_nodes_command.h"
+#include "edit/move_subtree_command.h"
+#include "edit/remove_region_command.h"
+#include "edit/remove_subtree_command.h"
 #include "model/compound_file.h"
 #include "model/labels.h"
 #include "model/media_clip_table.h"
@@ -118,7 +125,13 @@ bool ConfirmScriptTarget(QWidget* parent, const QString& path) {
 CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
                            QWidget* parent)
     : TreeRowsView(parent), doc_(doc), store_(store), chooser_(chooser), tree_(doc.Tree()),
-      model_(std::make_unique<PresentationModel>(tree_)) {
+      model_(std::make_unique<PresentationModel>(tree_)),
+      editor_(std::make_unique<DocumentEditor>(doc)) {
+    connect(editor_.get(), &DocumentEditor::changed, this, [this] {
+        LayOutNow();
+        viewport()->update();
+        emit commandStateChanged();
+    });
     // The default durations: Image first, then Text.
     imageDuration_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Image", 10000));
     textDuration_ = static_cast<uint32_t>(store_.GetProfileInt("Duration", "Text", 10000));
@@ -353,7 +366,7 @@ bool CKelvaneView::OnCommand(int commandId) {
     case ID_PUBLISH_REMOTELY: {
         std::string uploadedTo;
         const RemotePublishResult result = PublishRemotely(
-            window(), doc_, tree_, store_,
+            window(), *editor_, store_,
             {indent_, verbose_, generateMetafile_, {}, RemoteMetafileFolder()}, &uploadedTo);
         if (!uploadedTo.empty())
             emit statusMessage(
@@ -368,15 +381,15 @@ bool CKelvaneView::OnCommand(int commandId) {
         EditDurations();
         break;
     case ID_SETTINGS_PLAYER:
-        EditPlayerAttributes(window(), doc_, store_);
+        EditPlayerAttributes(window(), *editor_, store_);
         emit commandStateChanged();
         break;
     case ID_SETTINGS_BASE_ADDRESS:
-        EditBaseAddresses(window(), doc_);
+        EditBaseAddresses(window(), *editor_);
         emit commandStateChanged();
         break;
     case ID_FILE_PROPERTIES:
-        EditDocumentProperties(window(), doc_);
+        EditDocumentProperties(window(), *editor_);
         emit commandStateChanged();
         break;
     default:
@@ -415,6 +428,8 @@ void CKelvaneView::DocumentReset() {
     // A document without a path is a new presentation: it waits for its initial update.
     awaitingInitialUpdate_ = doc_.GetPathName().empty();
     startTimer_.stop();
+    // What the stack held belongs to the presentation that went.
+    editor_->Reset();
     emit commandStateChanged();
 }
 
@@ -430,7 +445,7 @@ void CKelvaneView::timerEvent(QTimerEvent* event) {
         // The dialog takes the mouse; a drag begun meanwhile ends without a move.
         if (drag_.dragging)
             FinishDrag();
-        EditPlayerAttributes(window(), doc_, store_);
+        EditPlayerAttributes(window(), *editor_, store_);
         emit commandStateChanged();
         return;
     }
@@ -448,11 +463,6 @@ void CKelvaneView::ExpandAll() {
 
 // --- Editing commands -----------------------------------------------------------------------
 
-void CKelvaneView::MarkModified() {
-    doc_.SetModifiedFlag(true);
-    emit commandStateChanged();
-}
-
 void CKelvaneView::LayOutNow() {
     // The scroll ranges follow the change at once (it costs the rows on screen), so that the
     // change takes one paint.
@@ -465,17 +475,18 @@ void CKelvaneView::InsertContainer(NodeKind kind) {
     const NodeId sel = SelectedNode();
     if (sel == kNoNode)
         return;
-    const NodeId added = PlaceNewNode(tree_, sel, PresentationNode{kind, 0, FixedLabel(kind)});
-    if (added == kNoNode)
+    NodeId parent;
+    uint32_t row;
+    if (!NewNodePlace(tree_, sel, false, parent, row))
         return;
-    MarkModified();
-    LayOutNow();
-    viewport()->update();
+    editor_->Make<InsertNodesCommand>(
+        parent, row, std::vector<NodeRecord>{{0, PresentationNode{kind, 0, FixedLabel(kind)}}},
+        tr("Insert %1").arg(QString::fromLatin1(FixedLabel(kind))));
 }
 
 void CKelvaneView::InsertRegion() {
     if (doc_.Player().width == 0) {
-        if (!EditPlayerAttributes(window(), doc_, store_))
+        if (!EditPlayerAttributes(window(), *editor_, store_))
             return;
         emit commandStateChanged();
     }
@@ -492,25 +503,23 @@ void CKelvaneView::InsertRegion() {
     const NodeId sel = SelectedNode();
     if (sel == kNoNode || !tree_.IsValid(sel))
         return;
-    const CSmilRegion region = dlg.Region();
-    PresentationNode node{NodeKind::Region, 0, MakeRegionLabel(region.name, region.fit)};
-    NodeId added = kNoNode;
+    NodeId parent;
+    uint32_t row;
     switch (tree_.Kind(sel)) {
     case NodeKind::Header:
-        added = tree_.AppendChild(sel, std::move(node));
+        parent = sel;
+        row = tree_.ChildCount(sel);
         break;
     case NodeKind::RootLayout:
     case NodeKind::Region:
-        added = tree_.InsertAfter(sel, std::move(node));
+        parent = tree_.Parent(sel);
+        row = tree_.Row(sel) + 1;
         break;
     default:
         return;
     }
-    if (added == kNoNode)
-        return;
-    doc_.Regions().AddRegion(region);
-    MarkModified();
-    LayOutNow();
+    // The record goes to the end of the document's list whatever the node's place.
+    editor_->Make<AddRegionCommand>(dlg.Region(), parent, row);
 }
 
 void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
@@ -531,14 +540,15 @@ void CKelvaneView::InsertMediaClip(const MediaClipRow& row) {
     std::string location = StripLocalBase(ToBytes(dlg.GetPathName()), doc_.LocalBase());
     PresentationNode node{row.kind, InitialClipData(row, textDuration_, imageDuration_),
                           MakeClipLabel({}, location)};
-    const NodeId added = PlaceNewNode(tree_, sel, std::move(node));
-    if (added == kNoNode)
+    NodeId parent;
+    uint32_t place;
+    if (!NewNodePlace(tree_, sel, false, parent, place))
         return;
-    if (afterClip)
-        SelectNode(added);
-    MarkModified();
-    LayOutNow();
-    viewport()->update();
+    InsertNodesCommand* cmd = editor_->Make<InsertNodesCommand>(
+        parent, place, std::vector<NodeRecord>{{0, std::move(node)}},
+        tr("Insert %1").arg(QString::fromLatin1(row.kindName)));
+    if (cmd && afterClip)
+        SelectNode(cmd->Tops().front());
 }
 
 void CKelvaneView::DeleteSelectedNode() {
@@ -547,26 +557,19 @@ void CKelvaneView::DeleteSelectedNode() {
         return;
     const NodeKind kind = tree_.Kind(sel);
     if (kind == NodeKind::Region) {
-        const int index = doc_.Regions().FindRegion(GetRegionNodeName(tree_.Label(sel)));
-        if (index < 0)
-            return;
-        doc_.Regions().RemoveRegionAt(static_cast<size_t>(index));
-        tree_.Remove(sel);
+        // The record and the node go together, or neither does.
+        editor_->Make<RemoveRegionCommand>(sel);
     } else if (IsClip(kind) || IsContainer(kind)) {
-        tree_.Remove(sel);
-    } else {
-        // The fixed nodes are never deleted.
-        return;
+        editor_->Make<RemoveSubtreeCommand>(sel);
     }
-    MarkModified();
-    LayOutNow();
+    // The fixed nodes are never deleted.
 }
 
 void CKelvaneView::EditSelected() {
     const NodeId sel = SelectedNode();
     if (sel == kNoNode)
         return;
-    EditSelectedNode(window(), tree_, sel, doc_, store_, chooser_);
+    EditSelectedNode(window(), *editor_, sel, store_, chooser_);
     emit commandStateChanged();
 }
 
@@ -666,13 +669,20 @@ bool CKelvaneView::CanDropOn(NodeId dragged, NodeId target) const {
     return kelvane::CanDropOn(tree_, dragged, target);
 }
 
-NodeId CKelvaneView::MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint) {
+bool CKelvaneView::MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint) {
     const bool onNode = indexAt(releasePoint).isValid();
-    const NodeId added = CopyDraggedNode(tree_, dragged, target, onNode);
-    if (added == kNoNode)
-        return kNoNode;
-    MarkModified();
-    return added;
+    NodeId parent;
+    uint32_t row;
+    if (!DropPlace(tree_, dragged, target, onNode, parent, row))
+        return false;
+    if (!editor_->Make<MoveSubtreeCommand>(dragged, parent, row))
+        return false;
+    // A moved node shows collapsed, its subtree too, as a node newly placed there would.
+    std::vector<NodeId> moved;
+    tree_.ForEachInSubtree(dragged, [&](NodeId n, uint32_t) { moved.push_back(n); });
+    for (NodeId n : moved)
+        tree_.SetExpanded(n, false);
+    return true;
 }
 
 void CKelvaneView::mousePressEvent(QMouseEvent* event) {
@@ -772,10 +782,7 @@ void CKelvaneView::EndDrag(const QPoint& releasePoint) {
     FinishDrag();
     if (!CanDropOn(dragged, target))
         return;
-    if (MoveDraggedNode(dragged, target, releasePoint) == kNoNode)
-        return;
-    tree_.Remove(dragged);
-    LayOutNow();
+    MoveDraggedNode(dragged, target, releasePoint);
 }
 
 void CKelvaneView::CancelDrag() {
@@ -899,6 +906,10 @@ void CKelvaneView::InsertDroppedFiles(const QStringList& paths, const QPoint& dr
     // The node under the drop point, followed through the tree's changes (and through any
     // message box shown on the way).
     const QPersistentModelIndex targetIndex(indexAt(dropPoint));
+    // Every file of the drop is one step.
+    auto step = std::make_unique<CompoundCommand>(doc_, tr("Drop Files"));
+    NodeId lastAdded = kNoNode;
+    bool selectLast = false;
     for (const QString& path : paths) {
         const std::string bytes = ToBytes(path);
         const MediaExtensionRow* row = FindMediaExtension(FileNameExtension(bytes));
@@ -914,14 +925,20 @@ void CKelvaneView::InsertDroppedFiles(const QStringList& paths, const QPoint& dr
         // The label is the path as dropped, so the whole path must be free of the separator.
         if (!AcceptClipPath(window(), path, std::string()))
             continue;
-        const NodeId added = PlaceNewNode(tree_, target, PresentationNode{row->kind, 0, bytes},
-                                          /*fileDrop=*/true);
-        if (added == kNoNode)
+        NodeId parent;
+        uint32_t place;
+        if (!NewNodePlace(tree_, target, /*fileDrop=*/true, parent, place))
             break;
-        if (afterClip)
-            SelectNode(added);
-        MarkModified();
+        auto insert = std::make_unique<InsertNodes>(
+            parent, place, std::vector<NodeRecord>{{0, PresentationNode{row->kind, 0, bytes}}});
+        InsertNodes* made = insert.get();
+        if (!step->AddApplied(std::move(insert)))
+            break;
+        lastAdded = made->Tops().front();
+        selectLast = afterClip;
     }
+    if (!step->Empty() && editor_->Push(std::move(step)) && selectLast)
+        SelectNode(lastAdded);
     LayOutNow();
     viewport()->update();
 }

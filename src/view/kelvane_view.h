@@ -16,6 +16,7 @@
 
 namespace kelvane {
 
+class DocumentEditor;
 class FileChooser;
 class PresentationModel;
 class SettingsStore;
@@ -55,6 +56,8 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     const PresentationTree& Tree() const { return tree_; }
     PresentationModel& Model() { return *model_; }
     CKelvaneDoc& Document() { return doc_; }
+    // The document's undo stack and the one way the view changes the document.
+    DocumentEditor& Editor() { return *editor_; }
 
     // The selected node, or kNoNode.
     NodeId SelectedNode() const;
@@ -100,10 +103,9 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     const DragState& Drag() const { return drag_; }
     // Whether dragged may be dropped on target (see the tree operation of the same name).
     bool CanDropOn(NodeId dragged, NodeId target) const;
-    // Inserts the copy of dragged for a drop on target released at releasePoint (viewport
-    // coordinates) and marks the document modified; the caller then deletes dragged.
-    // Returns the copy, or kNoNode when nothing was inserted.
-    NodeId MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint);
+    // Moves dragged for a drop on target released at releasePoint (viewport coordinates), as
+    // one undo step; the node keeps its id and subtree. False when nothing moved.
+    bool MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint);
     // Esc (command 32783) during a drag: the drag ends, the dragged node is selected and the
     // tree stays as it was. Does nothing while no drag is in progress.
     void CancelDrag();
@@ -145,7 +147,6 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
 
   private:
     void BuildNewPresentation();
-    void MarkModified();
     // Lays the rows out at once after the tree changed, before the next paint.
     void LayOutNow();
     bool BeginDrag(NodeId candidate, const QPoint& pos);
@@ -161,6 +162,7 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     FileChooser& chooser_;
     PresentationTree& tree_;
     std::unique_ptr<PresentationModel> model_;
+    std::unique_ptr<DocumentEditor> editor_;
     bool awaitingInitialUpdate_ = false;
     bool verbose_ = true;
     bool generateMetafile_ = true;

@@ -1,7 +1,12 @@
 #include "view/node_editors.h"
 
+#include <QCoreApplication>
+
 #include "dialogs/document_commands.h"
 #include "dialogs/region_dlg.h"
+#include "edit/change_region_command.h"
+#include "edit/document_editor.h"
+#include "edit/set_node_command.h"
 #include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -17,31 +22,35 @@ std::string Caption(const MediaClipRow& row) {
 
 } // namespace
 
-bool EditSelectedNode(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDoc& doc,
-                      SettingsStore& store, FileChooser& chooser) {
+bool EditSelectedNode(QWidget* parent, DocumentEditor& editor, NodeId node, SettingsStore& store,
+                      FileChooser& chooser) {
+    CKelvaneDoc& doc = editor.Document();
+    PresentationTree& tree = doc.Tree();
     if (node == kNoNode || !tree.IsValid(node))
         return false;
     const NodeKind kind = tree.Kind(node);
     switch (kind) {
     case NodeKind::RootLayout:
-        return EditPlayerAttributes(parent, doc, store);
+        return EditPlayerAttributes(parent, editor, store);
     case NodeKind::Region:
-        return EditRegion(parent, tree, node, doc);
+        return EditRegion(parent, editor, node);
     case NodeKind::Anchor:
-        return EditHyperlink(parent, tree, node, doc);
+        return EditHyperlink(parent, editor, node);
     default:
         break;
     }
     if (const MediaClipRow* row = FindMediaClipRow(kind)) {
         if (IsStreamClip(kind))
-            return EditClip(parent, tree, node, *row, doc, store, chooser);
-        return EditElement(parent, tree, node, *row, doc, store, chooser);
+            return EditClip(parent, editor, node, *row, store, chooser);
+        return EditElement(parent, editor, node, *row, store, chooser);
     }
     return false;
 }
 
-bool EditClip(QWidget* parent, PresentationTree& tree, NodeId node, const MediaClipRow& row,
-              CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser) {
+bool EditClip(QWidget* parent, DocumentEditor& editor, NodeId node, const MediaClipRow& row,
+              SettingsStore& store, FileChooser& chooser) {
+    CKelvaneDoc& doc = editor.Document();
+    PresentationTree& tree = doc.Tree();
     const std::string& label = tree.Label(node);
     const uint32_t data = tree.Data(node);
 
@@ -61,14 +70,18 @@ bool EditClip(QWidget* parent, PresentationTree& tree, NodeId node, const MediaC
         return false;
 
     const std::string location = StripLocalBase(dlg.Location(), doc.LocalBase());
-    tree.SetLabel(node, MakeClipLabel(dlg.Region(), location));
-    tree.SetData(node, WithClipEnd(WithClipBegin(data, dlg.Begin()), dlg.End()));
-    doc.SetModifiedFlag(true);
+    editor.Make<SetNodeCommand>(
+        node,
+        PresentationNode{tree.Kind(node), WithClipEnd(WithClipBegin(data, dlg.Begin()), dlg.End()),
+                         MakeClipLabel(dlg.Region(), location)},
+        QCoreApplication::translate("NodeEditors", "Edit Clip"));
     return true;
 }
 
-bool EditElement(QWidget* parent, PresentationTree& tree, NodeId node, const MediaClipRow& row,
-                 CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser) {
+bool EditElement(QWidget* parent, DocumentEditor& editor, NodeId node, const MediaClipRow& row,
+                 SettingsStore& store, FileChooser& chooser) {
+    CKelvaneDoc& doc = editor.Document();
+    PresentationTree& tree = doc.Tree();
     const std::string& label = tree.Label(node);
 
     CEditElementDlg dlg(store, chooser, parent);
@@ -84,13 +97,16 @@ bool EditElement(QWidget* parent, PresentationTree& tree, NodeId node, const Med
 
     // The location is kept as the dialog returns it: a file picked with Browse stays a full
     // path here.
-    tree.SetLabel(node, MakeClipLabel(dlg.Region(), dlg.Location()));
-    tree.SetData(node, dlg.Duration());
-    doc.SetModifiedFlag(true);
+    editor.Make<SetNodeCommand>(node,
+                                PresentationNode{tree.Kind(node), dlg.Duration(),
+                                                 MakeClipLabel(dlg.Region(), dlg.Location())},
+                                QCoreApplication::translate("NodeEditors", "Edit Element"));
     return true;
 }
 
-bool EditHyperlink(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDoc& doc) {
+bool EditHyperlink(QWidget* parent, DocumentEditor& editor, NodeId node) {
+    CKelvaneDoc& doc = editor.Document();
+    PresentationTree& tree = doc.Tree();
     const std::string& label = tree.Label(node);
 
     CHyperlinkDlg dlg(parent);
@@ -98,12 +114,14 @@ bool EditHyperlink(QWidget* parent, PresentationTree& tree, NodeId node, CKelvan
     if (dlg.exec() != QDialog::Accepted)
         return false;
 
-    tree.SetLabel(node, dlg.Url());
-    doc.SetModifiedFlag(true);
+    editor.Make<SetNodeCommand>(node, PresentationNode{tree.Kind(node), tree.Data(node), dlg.Url()},
+                                QCoreApplication::translate("NodeEditors", "Edit Hyperlink"));
     return true;
 }
 
-bool EditRegion(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDoc& doc) {
+bool EditRegion(QWidget* parent, DocumentEditor& editor, NodeId node) {
+    CKelvaneDoc& doc = editor.Document();
+    PresentationTree& tree = doc.Tree();
     const std::string oldName = GetRegionNodeName(tree.Label(node));
     const int index = doc.Regions().FindRegion(oldName);
     if (index < 0)
@@ -120,13 +138,8 @@ bool EditRegion(QWidget* parent, PresentationTree& tree, NodeId node, CKelvaneDo
     if (dlg.exec() != QDialog::Accepted)
         return false;
 
-    const CSmilRegion edited = dlg.Region();
-    doc.Regions().At(static_cast<size_t>(index)) = edited;
-    tree.SetLabel(node, MakeRegionLabel(edited.name, edited.fit));
-    if (!oldName.empty() && oldName != edited.name) {
-        RenameRegionReferences(tree, oldName, edited.name);
-    }
-    doc.SetModifiedFlag(true);
+    // The record, the node and, for a new name, every clip that played there: one step.
+    editor.Make<ChangeRegionCommand>(node, dlg.Region());
     return true;
 }
 

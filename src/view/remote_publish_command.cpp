@@ -5,6 +5,7 @@
 
 #include "dialogs/document_commands.h"
 #include "dialogs/publish_remotely_dlg.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "script/metafile.h"
 #include "script/settings_store_iface.h"
@@ -16,11 +17,11 @@ namespace {
 // The command's dialogs, owned by the main window.
 class DialogUi : public RemotePublishUi {
   public:
-    DialogUi(QWidget* parent, CKelvaneDoc& doc, SettingsStore& store)
-        : parent_(parent), doc_(doc), store_(store) {}
+    DialogUi(QWidget* parent, DocumentEditor& editor, SettingsStore& store)
+        : parent_(parent), editor_(editor), store_(store) {}
 
     bool EditPlayerAttributes() override {
-        return kelvane::EditPlayerAttributes(parent_, doc_, store_);
+        return kelvane::EditPlayerAttributes(parent_, editor_, store_);
     }
 
     void RunFtpDialog(const std::string& remoteName, const std::string& localFile) override {
@@ -39,17 +40,17 @@ class DialogUi : public RemotePublishUi {
 
   private:
     QWidget* parent_;
-    CKelvaneDoc& doc_;
+    DocumentEditor& editor_;
     SettingsStore& store_;
 };
 
 } // namespace
 
-RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, PresentationTree& tree,
-                                    SettingsStore& store, const RemotePublishOptions& options,
-                                    std::string* uploadedTo) {
-    DialogUi ui(parent, doc, store);
-    RemotePublishResult result = PublishRemotely(ui, doc, tree, store, options);
+RemotePublishResult PublishRemotely(QWidget* parent, DocumentEditor& editor, SettingsStore& store,
+                                    const RemotePublishOptions& options, std::string* uploadedTo) {
+    DialogUi ui(parent, editor, store);
+    CKelvaneDoc& doc = editor.Document();
+    RemotePublishResult result = PublishRemotely(ui, doc, doc.Tree(), store, options);
     if (uploadedTo)
         *uploadedTo =
             result.outcome == RemotePublishOutcome::Failed ? std::string() : ui.uploadedTo;

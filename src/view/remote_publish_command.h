@@ -5,8 +5,7 @@ class QWidget;
 
 namespace kelvane {
 
-class CKelvaneDoc;
-class PresentationTree;
+class DocumentEditor;
 class SettingsStore;
 
 // File > Publish > Remotely: the player dialog first when the player was never sized, the
@@ -15,8 +14,8 @@ class SettingsStore;
 // or removed is reported in a message box with an error icon. parent owns the dialogs.
 // uploadedTo, when given, receives where the script went after a successful upload (server,
 // directory and file name: "ftp.example.com/shows/demo.smi"), else "".
-RemotePublishResult PublishRemotely(QWidget* parent, CKelvaneDoc& doc, PresentationTree& tree,
-                                    SettingsStore& store, const RemotePublishOptions& options,
+RemotePublishResult PublishRemotely(QWidget* parent, DocumentEditor& editor, SettingsStore& store,
+                                    const RemotePublishOptions& options,
                                     std::string* uploadedTo = nullptr);
 
 } // namespace kelvane

@@ -243,7 +243,6 @@ TEST_F(CliTest, MissingKeysGiveANewDocument) {
     EXPECT_EQ(dump["summary"]["created"], clock::LocalDateTimeText(kEpoch));
     // The bytes equal those of a new document saved by the core.
     CKelvaneDoc doc;
-    PresentationTree& tree = doc.Tree();
     doc.OnNewDocument();
     ASSERT_TRUE(doc.OnSaveDocument(Path("core.sms")));
     CompoundFileStorage a, b;

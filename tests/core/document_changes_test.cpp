@@ -143,12 +143,12 @@ std::vector<ChangeCase> Cases() {
              EXPECT_FALSE(s.tree.IsValid(s.regionA));
          }},
         {"grow the player",
-         [](Session& s) {
+         [](Session&) {
              return std::make_unique<ChangePlayer>(PlayerAttributes{600, 800, 0});
          },
          [](Session& s) { EXPECT_EQ(s.doc.Regions().At(1).width, 300u); }},
         {"shrink the player, clipping regions",
-         [](Session& s) {
+         [](Session&) {
              return std::make_unique<ChangePlayer>(PlayerAttributes{150, 250, kNoColor});
          },
          [](Session& s) {
@@ -156,14 +156,14 @@ std::vector<ChangeCase> Cases() {
              EXPECT_EQ(s.doc.Regions().At(1).height, 50u);
          }},
         {"base addresses with rebase",
-         [](Session& s) { return std::make_unique<ChangeBaseAddresses>("/m/clips/", "rtsp://x/"); },
+         [](Session&) { return std::make_unique<ChangeBaseAddresses>("/m/clips/", "rtsp://x/"); },
          [](Session& s) {
              EXPECT_EQ(s.tree.Label(s.clipA), "a - one.rm");
              EXPECT_EQ(s.tree.Label(s.clipB), "b - /m/two.ra");
              EXPECT_EQ(s.doc.RemoteBase(), "rtsp://x/");
          }},
         {"summary texts",
-         [](Session& s) {
+         [](Session&) {
              return std::make_unique<ChangeSummary>(SummaryTexts{"New", "", "Bo", "", "x\ny", "t"});
          },
          [](Session& s) { EXPECT_EQ(s.doc.GetSummaryTitle(), "New"); }},
@@ -234,7 +234,7 @@ TEST(DocumentChanges, RefusedChangesChangeNothing) {
         {"remove a node that is no region",
          [](Session& s) { return std::make_unique<RemoveRegion>(s.clipA); }},
         {"insert under a node not in the tree",
-         [](Session& s) {
+         [](Session&) {
              return std::make_unique<InsertNodes>(NodeId(9999), 0,
                                                   std::vector<NodeRecord>{{0, {}}});
          }},

@@ -6,6 +6,7 @@
 #include "dialogs/document_commands.h"
 #include "dialogs/durations_dlg.h"
 #include "dialogs/uint32_spinbox.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
@@ -283,12 +284,13 @@ void TstDefaultsDlgs::baseAddressLabelsShowExamples() {
 
 void TstDefaultsDlgs::editBaseAddressesSendsTheHintEvenWithoutChange() {
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     HintLog log;
     doc.SetBaseAddressesRaw("/old/", "srv/");
     log.Watch(doc);
     doc.SetModifiedFlag(false);
     auto answer = AnswerNextModal([](QWidget* dlg) { ClickButton(dlg, "OK"); });
-    QVERIFY(EditBaseAddresses(nullptr, doc));
+    QVERIFY(EditBaseAddresses(nullptr, editor));
     QVERIFY(answer->ran);
     QCOMPARE(log.entries.size(), size_t(1));
     QCOMPARE(log.entries[0].oldLocal, std::string("/old/"));
@@ -300,7 +302,7 @@ void TstDefaultsDlgs::editBaseAddressesSendsTheHintEvenWithoutChange() {
         TypeInto(FieldStartingWith(dlg, "&Remote"), "host/shows");
         ClickButton(dlg, "OK");
     });
-    QVERIFY(EditBaseAddresses(nullptr, doc));
+    QVERIFY(EditBaseAddresses(nullptr, editor));
     QCOMPARE(doc.LocalBase(), std::string("D:\\clips\\"));
     QCOMPARE(doc.RemoteBase(), std::string("host/shows/"));
     QCOMPARE(log.entries.size(), size_t(1));
@@ -310,6 +312,7 @@ void TstDefaultsDlgs::editBaseAddressesSendsTheHintEvenWithoutChange() {
 
 void TstDefaultsDlgs::editBaseAddressesCancelChangesNothing() {
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     HintLog log;
     doc.SetBaseAddressesRaw("/old/", "srv/");
     log.Watch(doc);
@@ -318,7 +321,7 @@ void TstDefaultsDlgs::editBaseAddressesCancelChangesNothing() {
         TypeInto(FieldStartingWith(dlg, "&Local"), "/new");
         ClickButton(dlg, "Cancel");
     });
-    QVERIFY(!EditBaseAddresses(nullptr, doc));
+    QVERIFY(!EditBaseAddresses(nullptr, editor));
     QVERIFY(answer->ran);
     QVERIFY(log.entries.empty());
     QCOMPARE(doc.LocalBase(), std::string("/old/"));
@@ -342,6 +345,7 @@ void TstDefaultsDlgs::baseAddressWithControlCharacterIsRefused() {
     QFETCH(QString, remote);
     QFETCH(QString, field);
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     doc.SetBaseAddressesRaw("/old/", "old/");
     doc.SetModifiedFlag(false);
     QString message;
@@ -363,7 +367,7 @@ void TstDefaultsDlgs::baseAddressWithControlCharacterIsRefused() {
         stayedOpen = dlg->isVisible();
         ClickButton(dlg, QDialogButtonBox::Cancel);
     });
-    QVERIFY(!EditBaseAddresses(nullptr, doc));
+    QVERIFY(!EditBaseAddresses(nullptr, editor));
     QVERIFY(answer->ran);
     QCOMPARE(message, QStringLiteral("The %1 cannot contain control characters.").arg(field));
     QVERIFY(stayedOpen);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/command_ids.h"
+#include "edit/document_editor.h"
 #include "model/archive.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
@@ -339,7 +340,18 @@ void TestDragDrop::moves() {
     // The moved nodes keep their labels, kinds and data words; no node is lost or doubled.
     QCOMPARE(SubtreeDump(f.Tree(), f.N(dragged)), before);
     QCOMPARE(DumpTree(f.Tree()).size(), whole.size());
-    QVERIFY(f.doc.IsModified());
+    // A drop that leaves the node where it was changes nothing and is no undo step.
+    const bool moved = DumpTree(f.Tree()) != whole;
+    QCOMPARE(f.doc.IsModified(), moved);
+    QCOMPARE(f.view->Editor().Stack().count(), moved ? 1 : 0);
+    if (moved) {
+        // One step, undone exactly.
+        f.view->Editor().Stack().undo();
+        QCOMPARE(DumpTree(f.Tree()), whole);
+        QVERIFY(!f.doc.IsModified());
+        f.view->Editor().Stack().redo();
+        QCOMPARE(f.Body(), body);
+    }
 }
 
 void TestDragDrop::movedCopyStartsCollapsed() {
@@ -351,8 +363,8 @@ void TestDragDrop::movedCopyStartsCollapsed() {
     QVERIFY(!f.Tree().IsExpanded(moved));
     QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(moved)));
     QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(f.N("anchor2"))));
-    // The moved node is not the selection.
-    QVERIFY(f.view->SelectedNode() != moved);
+    // The node itself moved (no copy): it keeps its id and stays the selection.
+    QCOMPARE(f.view->SelectedNode(), moved);
 }
 
 void TestDragDrop::dragStateFollowsThePointer() {
@@ -417,7 +429,8 @@ void TestDragDrop::emptySpaceKeepsTheLastTarget() {
     f.D().Release(empty);
     QCOMPARE(f.Body(), QStringLiteral("Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
                                       "par1(g.rp) anchor1(h.gif) j.rm)"));
-    QVERIFY(f.doc.IsModified()); // j.rm was moved to where it was
+    // j.rm was moved to where it was: nothing changed.
+    QVERIFY(!f.doc.IsModified());
 }
 
 void TestDragDrop::noDragOnFixedAndLayoutNodes_data() {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "dialogs/uint32_spinbox.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -62,7 +63,8 @@ struct Fixture {
     TempSettings settings;
     FakeFileChooser chooser;
     CKelvaneDoc doc;
-    PresentationTree tree;
+    PresentationTree& tree = doc.Tree();
+    DocumentEditor editor{doc};
     NodeId rootLayout = kNoNode;
     NodeId header = kNoNode;
     NodeId body = kNoNode;
@@ -94,7 +96,7 @@ struct Fixture {
             if (m->isVisible())
                 ClickButton(m, QDialogButtonBox::Cancel);
         });
-        const bool changed = EditSelectedNode(nullptr, tree, node, doc, settings.Store(), chooser);
+        const bool changed = EditSelectedNode(nullptr, editor, node, settings.Store(), chooser);
         if (!answer->ran)
             QTest::qFail("no editor opened", __FILE__, __LINE__);
         return changed;
@@ -405,7 +407,7 @@ void TestNodeEditors::regionNodeWithoutRecordOpensNothing() {
     NodeId ghost = f.tree.AppendChild(f.header, {NodeKind::Region, 0, "ghost : meet"});
     const Snapshot before = Take(f);
     ModalCounter modals;
-    QVERIFY(!EditSelectedNode(nullptr, f.tree, ghost, f.doc, f.settings.Store(), f.chooser));
+    QVERIFY(!EditSelectedNode(nullptr, f.editor, ghost, f.settings.Store(), f.chooser));
     QCOMPARE(modals.Count(), 0);
     QVERIFY(Take(f) == before);
     QVERIFY(!f.doc.IsModified());
@@ -435,7 +437,7 @@ void TestNodeEditors::kindsWithoutEditorOpenNothing() {
     const Snapshot before = Take(f);
     ModalCounter modals;
     for (NodeId n : {f.tree.Root(), f.header, f.body, f.sequence, par, area, kNoNode}) {
-        QVERIFY(!EditSelectedNode(nullptr, f.tree, n, f.doc, f.settings.Store(), f.chooser));
+        QVERIFY(!EditSelectedNode(nullptr, f.editor, n, f.settings.Store(), f.chooser));
     }
     QCOMPARE(modals.Count(), 0);
     QVERIFY(Take(f) == before);

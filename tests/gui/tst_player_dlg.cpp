@@ -7,6 +7,7 @@
 #include "dialogs/document_commands.h"
 #include "dialogs/player_dlg.h"
 #include "dialogs/uint32_spinbox.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
@@ -251,6 +252,7 @@ void TstPlayerDlg::colourChoice() {
 void TstPlayerDlg::editPlayerAttributesClipsTheRegions() {
     TempSettings settings;
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     doc.SetPlayer(PlayerAttributes{240, 320, 0});
     doc.Regions().AddRegion(CSmilRegion("a", "", 100, 0, 200, 100, kNoColor, -1));
     doc.Regions().AddRegion(CSmilRegion("b", "", 0, 0, 50, 240, kNoColor, -1));
@@ -263,7 +265,7 @@ void TstPlayerDlg::editPlayerAttributesClipsTheRegions() {
             AnswerNextModal([](QWidget* box) { ClickButton(box, QDialogButtonBox::Yes); });
         ClickButton(dlg, "OK");
     });
-    QVERIFY(EditPlayerAttributes(nullptr, doc, settings.Store()));
+    QVERIFY(EditPlayerAttributes(nullptr, editor, settings.Store()));
     QVERIFY(answer->ran);
     QCOMPARE(doc.Player(), (PlayerAttributes{240, 250, 0}));
     QCOMPARE(doc.Regions().At(0).width, 150u);
@@ -274,13 +276,14 @@ void TstPlayerDlg::editPlayerAttributesClipsTheRegions() {
 void TstPlayerDlg::editPlayerAttributesCancelChangesNothing() {
     TempSettings settings;
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     doc.Regions().AddRegion(CSmilRegion("a", "", 100, 0, 200, 100, kNoColor, -1));
     doc.SetModifiedFlag(false);
     auto answer = AnswerNextModal([](QWidget* dlg) {
         TypeInto(FieldForLabel(dlg, "&Width:"), "50");
         ClickButton(dlg, "Cancel");
     });
-    QVERIFY(!EditPlayerAttributes(nullptr, doc, settings.Store()));
+    QVERIFY(!EditPlayerAttributes(nullptr, editor, settings.Store()));
     QVERIFY(answer->ran);
     QCOMPARE(doc.Player(), PlayerAttributes{});
     QCOMPARE(doc.Regions().At(0).width, 200u);

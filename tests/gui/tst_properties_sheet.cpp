@@ -9,6 +9,7 @@
 
 #include "dialogs/document_commands.h"
 #include "dialogs/properties_sheet.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "props/prop_set.h"
 #include "props/summary_info.h"
@@ -113,6 +114,7 @@ void TstPropertiesSheet::fieldsShowTheSummary() {
 
 void TstPropertiesSheet::statisticsOfANewDocument() {
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     doc.OnNewDocument();
     CPropertiesSheet sheet(*doc.Summary(), nullptr);
     QCOMPARE(StatValue(&sheet, "Last Saved By:"), QString());
@@ -130,10 +132,11 @@ void TstPropertiesSheet::statisticsOfANewDocument() {
 
 void TstPropertiesSheet::okWithoutChangeMarksModified() {
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     Fill(*doc.Summary());
     doc.SetModifiedFlag(false);
     auto answer = AnswerNextModal([](QWidget* sheet) { ClickButton(sheet, "OK"); });
-    QVERIFY(EditDocumentProperties(nullptr, doc));
+    QVERIFY(EditDocumentProperties(nullptr, editor));
     QVERIFY(answer->ran);
     QVERIFY(doc.IsModified());
     QCOMPARE(doc.Summary()->GetTitle(), std::string("T"));
@@ -142,6 +145,7 @@ void TstPropertiesSheet::okWithoutChangeMarksModified() {
 
 void TstPropertiesSheet::cancelAfterEditingChangesNothing() {
     CKelvaneDoc doc;
+    DocumentEditor editor(doc);
     Fill(*doc.Summary());
     doc.SetModifiedFlag(false);
     auto answer = AnswerNextModal([](QWidget* sheet) {
@@ -149,7 +153,7 @@ void TstPropertiesSheet::cancelAfterEditingChangesNothing() {
         TypeInto(FieldForLabel(sheet, "&Description:"), "x");
         ClickButton(sheet, "Cancel");
     });
-    QVERIFY(!EditDocumentProperties(nullptr, doc));
+    QVERIFY(!EditDocumentProperties(nullptr, editor));
     QVERIFY(answer->ran);
     QVERIFY(!doc.IsModified());
     QCOMPARE(doc.Summary()->GetTitle(), std::string("T"));
