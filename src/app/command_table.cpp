@@ -66,14 +66,18 @@ constexpr CommandSpec kCommands[] = {
      "Exit", nullptr, 0, true, false, O::Frame},
 
     {ID_EDIT_UNDO, kEdit, nullptr, "&Undo\tCtrl+Z", "Undo the last action", "Undo", "Alt+Backspace",
-     0, false, false, O::Disabled},
+     12, false, false, O::View},
+    {ID_EDIT_REDO, kEdit, nullptr, "&Redo\tCtrl+Shift+Z", "Redo the previously undone action",
+     "Redo", "Ctrl+Y", 13, false, true, O::View},
     {ID_EDIT_CUT, kEdit, nullptr, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard",
-     "Cut", "Shift+Del", 6, true, false, O::Disabled},
+     "Cut", "Shift+Del", 6, true, false, O::View},
     {ID_EDIT_COPY, kEdit, nullptr, "&Copy\tCtrl+C",
      "Copy the selection and put it on the Clipboard", "Copy", "Ctrl+Ins", 7, false, false,
-     O::Disabled},
+     O::View},
     {ID_EDIT_PASTE, kEdit, nullptr, "&Paste\tCtrl+V", "Insert Clipboard contents", "Paste",
-     "Shift+Ins", 8, false, true, O::Disabled},
+     "Shift+Ins", 8, false, true, O::View},
+    {ID_EDIT_DUPLICATE, kEdit, nullptr, "D&uplicate\tCtrl+D",
+     "Insert a copy of the selection after it", "Duplicate", nullptr, 0, false, false, O::View},
     {ID_EDIT_DELETE, kEdit, nullptr, "&Delete\tDel", "Delete the selected item", "Delete", nullptr,
      5, true, false, O::View},
 
@@ -86,6 +90,8 @@ constexpr CommandSpec kCommands[] = {
     {ID_VIEW_PROBLEMS, kView, nullptr, "&Problems", "Show or hide the list of problems",
      "Toggle Problems", nullptr, 0, false, false, O::Frame},
     {ID_VIEW_TIMELINE, kView, nullptr, "T&imeline", "Show or hide the timeline", "Toggle Timeline",
+     nullptr, 0, false, false, O::Frame},
+    {ID_VIEW_HISTORY, kView, nullptr, "&History", "Show or hide the list of changes", "History",
      nullptr, 0, false, false, O::Frame},
     {ID_VIEW_EXPAND_ALL, kView, nullptr, "Expand All", "Expand all nodes of the tree view/nExpand",
      nullptr, nullptr, 0, true, false, O::View},
@@ -201,7 +207,7 @@ CommandActions::CommandActions(QMainWindow* window) : QObject(window), window_(w
             action->setEnabled(false);
         if (spec.id == ID_VIEW_TOOLBAR || spec.id == ID_VIEW_STATUS_BAR ||
             spec.id == ID_VIEW_LAYOUT || spec.id == ID_VIEW_PROBLEMS ||
-            spec.id == ID_VIEW_TIMELINE) {
+            spec.id == ID_VIEW_TIMELINE || spec.id == ID_VIEW_HISTORY) {
             action->setCheckable(true);
             action->setChecked(true);
         }
@@ -247,8 +253,12 @@ void CommandActions::BuildToolBar(QToolBar* toolbar) {
     for (const CommandSpec& spec : kCommands)
         if (spec.toolbarSlot > 0)
             buttons.push_back(&spec);
-    std::sort(buttons.begin(), buttons.end(), [](const CommandSpec* a, const CommandSpec* b) {
-        return a->toolbarSlot < b->toolbarSlot;
+    // The buttons in slot order, except that Undo and Redo (the last pictures) follow Paste.
+    auto position = [](const CommandSpec* c) {
+        return c->toolbarSlot >= 12 ? 8.5 + 0.01 * c->toolbarSlot : double(c->toolbarSlot);
+    };
+    std::sort(buttons.begin(), buttons.end(), [&](const CommandSpec* a, const CommandSpec* b) {
+        return position(a) < position(b);
     });
     for (const CommandSpec* spec : buttons) {
         toolbar->addAction(actions_.value(spec->id));

@@ -37,6 +37,7 @@
 #include "view/node_pictures.h"
 #include "view/problems_dock.h"
 #include "view/timeline_dock.h"
+#include <QUndoView>
 
 namespace kelvane {
 
@@ -115,6 +116,15 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     setCentralWidget(view_);
     layoutDock_ = new LayoutDock(*view_, *store_, *chooser_, this);
     addDockWidget(Qt::RightDockWidgetArea, layoutDock_);
+    // View > History: the undo stack; clicking an entry goes back (or on) to it.
+    historyDock_ = new QDockWidget(QStringLiteral("History"), this);
+    historyDock_->setObjectName(QStringLiteral("HistoryDock"));
+    auto* history = new QUndoView(&view_->Editor().Stack(), historyDock_);
+    history->setObjectName(QStringLiteral("HistoryView"));
+    history->setEmptyLabel(QStringLiteral("<empty>"));
+    historyDock_->setWidget(history);
+    addDockWidget(Qt::LeftDockWidgetArea, historyDock_);
+    historyDock_->hide();
 
     commands_ = new CommandActions(this);
     commands_->BuildMenus(menuBar());
@@ -134,6 +144,10 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
     connect(layoutDock_, &QDockWidget::visibilityChanged, this, [this] {
         if (QAction* a = commands_->Action(ID_VIEW_LAYOUT))
             a->setChecked(!layoutDock_->isHidden());
+    });
+    connect(historyDock_, &QDockWidget::visibilityChanged, this, [this] {
+        if (QAction* a = commands_->Action(ID_VIEW_HISTORY))
+            a->setChecked(!historyDock_->isHidden());
     });
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
         if (QAction* a = commands_->Action(ID_VIEW_TOOLBAR))
@@ -182,6 +196,9 @@ CMainFrame::~CMainFrame() {
     // the document it listens to.
     delete layoutDock_;
     layoutDock_ = nullptr;
+    // The history shows the view's undo stack.
+    delete historyDock_;
+    historyDock_ = nullptr;
     delete problemsDock_;
     problemsDock_ = nullptr;
     delete timelineDock_;
@@ -312,6 +329,16 @@ void CMainFrame::UpdateCommands() {
         a->setChecked(!statusBar()->isHidden());
     if (QAction* a = commands_->Action(ID_VIEW_LAYOUT); a && layoutDock_)
         a->setChecked(!layoutDock_->isHidden());
+    if (QAction* a = commands_->Action(ID_VIEW_HISTORY); a && historyDock_)
+        a->setChecked(!historyDock_->isHidden());
+    // "Undo <action>" and "Redo <action>" name the step they take back or again.
+    QUndoStack& stack = view_->Editor().Stack();
+    if (QAction* a = commands_->Action(ID_EDIT_UNDO))
+        a->setText(stack.canUndo() ? QStringLiteral("&Undo %1").arg(stack.undoText())
+                                   : QStringLiteral("&Undo"));
+    if (QAction* a = commands_->Action(ID_EDIT_REDO))
+        a->setText(stack.canRedo() ? QStringLiteral("&Redo %1").arg(stack.redoText())
+                                   : QStringLiteral("&Redo"));
     if (QAction* a = commands_->Action(ID_VIEW_PROBLEMS); a && problemsDock_)
         a->setChecked(!problemsDock_->isHidden());
     if (QAction* a = commands_->Action(ID_VIEW_TIMELINE); a && timelineDock_)
@@ -358,6 +385,9 @@ void CMainFrame::OnCommand(int id) {
         break;
     case ID_VIEW_LAYOUT:
         layoutDock_->setVisible(layoutDock_->isHidden());
+        break;
+    case ID_VIEW_HISTORY:
+        historyDock_->setVisible(historyDock_->isHidden());
         break;
     case ID_FILE_EXPORT_LAYOUT:
         layoutDock_->ExportPicture();

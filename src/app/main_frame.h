@@ -1,4 +1,5 @@
 #pragma once
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QStringList>
 #include <deque>
@@ -37,6 +38,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     CKelvaneDoc& Document() { return *doc_; }
     CKelvaneView& View() { return *view_; }
     LayoutDock& Layout() { return *layoutDock_; }
+    QDockWidget* HistoryDock() const { return historyDock_; }
     ProblemsDock& Problems() { return *problemsDock_; }
     TimelineDock& Timeline() { return *timelineDock_; }
     SettingsStore& Store() { return *store_; }
@@ -152,6 +154,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     std::unique_ptr<CKelvaneDoc> doc_;
     CKelvaneView* view_ = nullptr;
     LayoutDock* layoutDock_ = nullptr;
+    QDockWidget* historyDock_ = nullptr;
     ProblemsDock* problemsDock_ = nullptr;
     TimelineDock* timelineDock_ = nullptr;
     QLabel* problemsLabel_ = nullptr;

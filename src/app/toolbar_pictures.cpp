@@ -185,6 +185,27 @@ void QuestionMark(QPainter& p) {
     p.drawEllipse(QPointF(8.0, 13.0), 1.4, 1.4);
 }
 
+// A curved arrow: from the right it turns up and back to the left (undo), or mirrored
+// (redo).
+void TurningArrow(QPainter& p, bool forward) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (forward) {
+        p.translate(kToolbarPictureWidth, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath arc;
+    arc.moveTo(13.0, 12.5);
+    arc.cubicTo(13.0, 5.0, 8.0, 4.0, 4.5, 6.5);
+    p.setPen(QPen(QColor(0, 0, 160), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arc);
+    QPolygonF head;
+    head << QPointF(1.5, 8.5) << QPointF(3.0, 3.0) << QPointF(7.5, 6.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 160));
+    p.drawPolygon(head);
+}
+
 } // namespace
 
 QPixmap ToolbarPicture(int slot) {
@@ -225,6 +246,12 @@ QPixmap ToolbarPicture(int slot) {
         break;
     case 11:
         QuestionMark(p);
+        break;
+    case 12:
+        TurningArrow(p, false);
+        break;
+    case 13:
+        TurningArrow(p, true);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "view/kelvane_view.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@
 #include "edit/document_editor.h"
 #include "edit/insert_nodes_command.h"
 #include "edit/move_subtree_command.h"
+#include "edit/node_mime.h"
 #include "edit/remove_region_command.h"
 #include "edit/remove_subtree_command.h"
 #include "model/compound_file.h"
@@ -194,6 +196,9 @@ CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& 
         emit commandStateChanged();
     });
 
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { emit commandStateChanged(); });
+
     doc_.AddObserver(this);
 }
 
@@ -239,6 +244,16 @@ bool CKelvaneView::IsCommandEnabled(int commandId) const {
     const bool hasSel = sel != kNoNode && tree_.IsValid(sel);
     const NodeKind kind = hasSel ? tree_.Kind(sel) : NodeKind::Script;
     switch (commandId) {
+    case ID_EDIT_UNDO:
+        return editor_->Stack().canUndo();
+    case ID_EDIT_REDO:
+        return editor_->Stack().canRedo();
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_DUPLICATE:
+        return hasSel && CanCopyNode(tree_, sel);
+    case ID_EDIT_PASTE:
+        return hasSel && HasNodesMimeData(QGuiApplication::clipboard()->mimeData());
     case ID_EDIT_DELETE:
         return hasSel && (IsClip(kind) || IsContainer(kind) || kind == NodeKind::Region);
     case ID_INSERT_REGION:
@@ -271,6 +286,12 @@ bool CKelvaneView::IsCommandEnabled(int commandId) const {
 
 bool CKelvaneView::IsViewCommand(int commandId) {
     switch (commandId) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_DUPLICATE:
     case ID_INSERT_REALTEXT:
     case ID_INSERT_REALPIX:
     case ID_INSERT_VIDEO:
@@ -350,6 +371,28 @@ bool CKelvaneView::OnCommand(int commandId) {
         break;
     case ID_EDIT_DELETE:
         DeleteSelectedNode();
+        break;
+    case ID_EDIT_UNDO:
+        if (drag_.dragging)
+            FinishDrag();
+        editor_->Stack().undo();
+        break;
+    case ID_EDIT_REDO:
+        if (drag_.dragging)
+            FinishDrag();
+        editor_->Stack().redo();
+        break;
+    case ID_EDIT_CUT:
+        CutSelected();
+        break;
+    case ID_EDIT_COPY:
+        CopySelected();
+        break;
+    case ID_EDIT_PASTE:
+        PasteAtSelection();
+        break;
+    case ID_EDIT_DUPLICATE:
+        DuplicateSelected();
         break;
     case ID_VIEW_EXPAND_ALL:
         ExpandAll();
@@ -563,6 +606,75 @@ void CKelvaneView::DeleteSelectedNode() {
         editor_->Make<RemoveSubtreeCommand>(sel);
     }
     // The fixed nodes are never deleted.
+}
+
+void CKelvaneView::CopySelected() {
+    const NodeId sel = SelectedNode();
+    if (!CanCopyNode(tree_, sel))
+        return;
+    QGuiApplication::clipboard()->setMimeData(MakeNodesMimeData(
+        CopyNodes(doc_, sel), ScriptInputs::FromDocument(doc_, indent_, verbose_)));
+}
+
+void CKelvaneView::CutSelected() {
+    const NodeId sel = SelectedNode();
+    if (!CanCopyNode(tree_, sel))
+        return;
+    CopySelected();
+    if (tree_.Kind(sel) == NodeKind::Region)
+        editor_->Make<RemoveRegionCommand>(sel, tr("Cut"));
+    else
+        editor_->Make<RemoveSubtreeCommand>(sel, tr("Cut"));
+}
+
+void CKelvaneView::PasteAtSelection() {
+    const NodeId sel = SelectedNode();
+    if (sel == kNoNode)
+        return;
+    CopiedNodes copied;
+    std::string error;
+    if (!ReadNodesMimeData(QGuiApplication::clipboard()->mimeData(), copied, error)) {
+        QMessageBox::warning(window(), QString::fromLatin1(kAppTitle),
+                             tr("The clipboard cannot be pasted: %1.").arg(FromBytes(error)));
+        return;
+    }
+    std::string refusal;
+    PasteChange paste = MakePaste(doc_, sel, copied, refusal);
+    if (!paste.change) {
+        QMessageBox::warning(window(), QString::fromLatin1(kAppTitle), FromBytes(refusal));
+        return;
+    }
+    const PasteChange& made = paste;
+    if (editor_->Push(
+            std::make_unique<DocumentCommand>(doc_, std::move(paste.change), tr("Paste"))))
+        SelectNode(made.Top());
+}
+
+void CKelvaneView::DuplicateSelected() {
+    const NodeId sel = SelectedNode();
+    if (!CanCopyNode(tree_, sel))
+        return;
+    CopySelected();
+    const CopiedNodes copied = CopyNodes(doc_, sel);
+    std::unique_ptr<DocumentChange> change;
+    NodeId top = kNoNode;
+    PasteChange paste;
+    if (tree_.Kind(sel) == NodeKind::Region) {
+        // Right after the region, under the first free name.
+        std::string refusal;
+        paste = MakePaste(doc_, sel, copied, refusal);
+        change = std::move(paste.change);
+    } else {
+        auto insert =
+            std::make_unique<InsertNodes>(tree_.Parent(sel), tree_.Row(sel) + 1, copied.nodes);
+        paste.insert = insert.get();
+        change = std::move(insert);
+    }
+    if (!change)
+        return;
+    if (editor_->Push(std::make_unique<DocumentCommand>(doc_, std::move(change), tr("Duplicate"))))
+        top = paste.Top();
+    SelectNode(top == kNoNode ? sel : top);
 }
 
 void CKelvaneView::EditSelected() {

@@ -98,6 +98,15 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     void EditScriptOptions(); // "Script..."
     void EditDurations();     // "Durations..."
     void EditSelected();      // Enter and double-click
+    // The clipboard: the selected node with its subtree (and the regions its clips name).
+    void CopySelected();
+    // Copy and delete as one step.
+    void CutSelected();
+    // Pastes the clipboard's nodes at the selection by the placing rule of new nodes; a
+    // place that cannot take them is refused with a message saying why.
+    void PasteAtSelection();
+    // Copy and paste right after the selected node, as one step.
+    void DuplicateSelected();
 
     // --- Moving nodes with the mouse, and files dropped on the tree ---
     const DragState& Drag() const { return drag_; }

@@ -1,6 +1,8 @@
 // The command table: the menus, the toolbar, the shortcuts, the prompts and the status bar
 // of the main window are all built from it.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,12 +91,14 @@ void TestCommandTable::menusInOrderWithTexts_data() {
                                          "Recent File",
                                          "-",
                                          "E&xit"};
-    QTest::newRow("Edit") << "&Edit"
-                          << QStringList{"&Undo\tCtrl+Z",  "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
-                                         "&Paste\tCtrl+V", "-", "&Delete\tDel"};
+    QTest::newRow("Edit")
+        << "&Edit"
+        << QStringList{
+               "&Undo\tCtrl+Z",  "&Redo\tCtrl+Shift+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+               "&Paste\tCtrl+V", "D&uplicate\tCtrl+D",  "-", "&Delete\tDel"};
     QTest::newRow("View") << "&View"
-                          << QStringList{"&Toolbar",  "&Status Bar", "&Layout",   "&Problems",
-                                         "T&imeline", "-",           "Expand All"};
+                          << QStringList{"&Toolbar",  "&Status Bar", "&Layout", "&Problems",
+                                         "T&imeline", "&History",    "-",       "Expand All"};
     QTest::newRow("Insert") << "&Insert"
                             << QStringList{
                                    "&Region...", "-",         "&Sequence",    "Para&llel Streams",
@@ -134,6 +138,8 @@ void TestCommandTable::shortcuts_data() {
     QTest::newRow("Cut") << int(ID_EDIT_CUT) << QStringList{"Ctrl+X", "Shift+Del"};
     QTest::newRow("Copy") << int(ID_EDIT_COPY) << QStringList{"Ctrl+C", "Ctrl+Ins"};
     QTest::newRow("Paste") << int(ID_EDIT_PASTE) << QStringList{"Ctrl+V", "Shift+Ins"};
+    QTest::newRow("Redo") << int(ID_EDIT_REDO) << QStringList{"Ctrl+Shift+Z", "Ctrl+Y"};
+    QTest::newRow("Duplicate") << int(ID_EDIT_DUPLICATE) << QStringList{"Ctrl+D"};
     QTest::newRow("Delete") << int(ID_EDIT_DELETE) << QStringList{"Del"};
     QTest::newRow("Esc") << int(ID_CANCEL_DRAG) << QStringList{"Esc"};
     QTest::newRow("Enter") << int(ID_EDIT_NODE) << QStringList{"Return", "Enter"};
@@ -161,10 +167,10 @@ void TestCommandTable::toolbarButtonsAndPictures() {
     QToolBar* bar = f.Frame().ToolBar();
     QCOMPARE(ToolbarTexts(bar),
              (QStringList{"New", "Open", "Save", "|", "Print", "|", "Delete", "Cut", "Copy",
-                          "Paste", "|", "Local", "Internet", "|", "About"}));
+                          "Paste", "|", "Undo", "Redo", "|", "Local", "Internet", "|", "About"}));
     QCOMPARE(bar->iconSize(), QSize(16, 15));
 
-    // Eleven distinct pictures, none of them empty.
+    // Distinct pictures, none of them empty.
     QList<QImage> pictures;
     for (int slot = 1; slot <= kToolbarPictureCount; ++slot) {
         QImage img = ToolbarPicture(slot).toImage();
@@ -244,8 +250,12 @@ void TestCommandTable::alwaysDisabledCommands() {
     ShellFixture f;
     f.StartNew();
     f.Frame().UpdateCommands();
-    for (int id :
-         {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE})
+    // A new presentation: nothing to undo or redo, the Root Layout (a fixed node) selected,
+    // an empty clipboard.
+    QGuiApplication::clipboard()->clear();
+    f.Frame().UpdateCommands();
+    for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                   ID_EDIT_DUPLICATE, ID_NEXT_PANE, ID_PREV_PANE})
         QVERIFY2(!f.Frame().Commands().Action(id)->isEnabled(), qPrintable(QString::number(id)));
     for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT,
                    ID_APP_ABOUT, ID_APP_EXIT, ID_SETTINGS_PLAYER})
