@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QUndoStack>
 #include <cstdio>
 #include <iomanip>
 #include <map>
@@ -20,8 +21,8 @@
 #include "app/settings_store.h"
 #include "bench_files.h"
 #include "bench_report.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
-#include "model/document_changes.h"
 #include "model/labels.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
@@ -336,36 +337,37 @@ void BM_DeleteNode(benchmark::State& state) {
     Count(state, e, before);
 }
 
-// Undo and redo of Delete on a clip in the middle of the tree, through the document's change
-// history: the clip comes back whole (one insert notice) and goes again, and the view follows
+// Undo and redo of Edit > Delete on a clip in the middle of the tree, on the document's undo
+// stack: the clip comes back whole (one insert notice) and goes again, and the view follows
 // through the tree's observers. The other half of each pair runs untimed.
 void RunUndoRedo(benchmark::State& state, bool redo) {
     Editor& e = GetEditor();
     e.EnsureLoaded(state.range(0));
     const NodeId target = e.PickMiddleClip();
     e.Select(target);
-    ChangeHistory history(e.doc);
-    if (!history.Push(std::make_unique<RemoveSubtree>(target))) {
+    QUndoStack& stack = e.view->Editor().Stack();
+    const size_t count = e.Tree().NodeCount();
+    e.view->OnCommand(ID_EDIT_DELETE);
+    Settle();
+    if (e.Tree().IsValid(target) || !stack.canUndo()) {
         state.SkipWithError("the clip was not deleted");
         return;
     }
-    Settle();
-    const size_t count = e.Tree().NodeCount();
     const int before = e.paints.paints;
     for (auto _ : state) {
         if (redo) {
             state.PauseTiming();
-            history.Undo();
+            stack.undo();
             Settle();
             state.ResumeTiming();
-            history.Redo();
+            stack.redo();
             Settle();
         } else {
-            history.Undo();
+            stack.undo();
             Settle();
             state.PauseTiming();
-            const bool back = e.Tree().IsValid(target) && e.Tree().NodeCount() == count + 1;
-            history.Redo();
+            const bool back = e.Tree().IsValid(target) && e.Tree().NodeCount() == count;
+            stack.redo();
             Settle();
             state.ResumeTiming();
             if (!back) {
@@ -376,7 +378,7 @@ void RunUndoRedo(benchmark::State& state, bool redo) {
     }
     Count(state, e, before);
     // The tree as loaded again, for the benchmarks that follow.
-    history.Undo();
+    stack.undo();
     Settle();
 }
 void BM_UndoDelete(benchmark::State& state) {
