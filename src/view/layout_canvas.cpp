@@ -25,6 +25,9 @@
 
 #include "base/atomic_file.h"
 #include "dialogs/player_dlg.h"
+#include "edit/change_player_command.h"
+#include "edit/change_region_command.h"
+#include "edit/document_editor.h"
 #include "model/labels.h"
 #include "script/settings_store_iface.h"
 #include "view/file_chooser.h"
@@ -441,7 +444,7 @@ LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& ch
     column->addWidget(status_);
     setWidget(body);
 
-    undo_ = new QUndoStack(this);
+    undo_ = &tree_.Editor().Stack();
     BuildViewMenu();
     view_->SetEditable(true);
     const int grid = store_.GetProfileInt(kSettingsSection, "Grid", 0);
@@ -529,17 +532,6 @@ void LayoutDock::BuildViewMenu() {
             &QAction::triggered, view_, &LayoutView::ZoomOut);
     viewMenu_->addSeparator();
     auto* grids = new QActionGroup(this);
-    // The keys (Ctrl+Z, Ctrl+Y) reach the canvas itself, so that they never compete with a
-    // window-wide Undo: when the window has one, its shortcut takes them first.
-    QAction* undo = add(QStringLiteral("&Undo Layout Change"), QStringLiteral("LayoutUndo"), {});
-    QAction* redo = add(QStringLiteral("&Redo Layout Change"), QStringLiteral("LayoutRedo"), {});
-    connect(undo, &QAction::triggered, this, &LayoutDock::Undo);
-    connect(redo, &QAction::triggered, this, &LayoutDock::Redo);
-    undo->setEnabled(false);
-    redo->setEnabled(false);
-    connect(undo_, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
-    connect(undo_, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
-    viewMenu_->addSeparator();
     gridOff_ = add(QStringLiteral("&No Grid"), QStringLiteral("LayoutGridOff"), {});
     grid5_ = add(QStringLiteral("Grid of &5 Pixels"), QStringLiteral("LayoutGrid5"), {});
     grid10_ = add(QStringLiteral("Grid of 1&0 Pixels"), QStringLiteral("LayoutGrid10"), {});
@@ -601,10 +593,18 @@ void LayoutDock::FollowDocument() {
 }
 
 void LayoutDock::ForeignChange() {
-    if (applyingOwn_)
-        return;
-    runRegion_ = -1;
-    undo_->clear();
+    if (!applyingOwn_)
+        runRegion_ = -1;
+}
+
+bool LayoutDock::PushCommand(std::unique_ptr<DocumentCommand> command) {
+    applyingOwn_ = true;
+    const bool pushed = tree_.Editor().Push(std::move(command)) != nullptr;
+    applyingOwn_ = false;
+    scene_->Sync();
+    if (pushed)
+        emit documentChanged();
+    return pushed;
 }
 
 bool LayoutDock::PushChange(std::unique_ptr<DocumentChange> change, const QString& text,
@@ -616,11 +616,9 @@ bool LayoutDock::PushChange(std::unique_ptr<DocumentChange> change, const QStrin
         undo_->push(new LayoutChangeCommand(doc, std::move(change), text, mergeKey));
     applyingOwn_ = false;
     scene_->Sync();
-    if (!applied)
-        return false;
-    doc.SetModifiedFlag(true);
-    emit documentChanged();
-    return true;
+    if (applied)
+        emit documentChanged();
+    return applied;
 }
 
 void LayoutDock::Undo() {
@@ -628,11 +626,8 @@ void LayoutDock::Undo() {
         return;
     view_->CancelDrag();
     runRegion_ = -1;
-    applyingOwn_ = true;
     undo_->undo();
-    applyingOwn_ = false;
     scene_->Sync();
-    tree_.Document().SetModifiedFlag(true);
     UpdateStatus();
     emit documentChanged();
 }
@@ -642,11 +637,8 @@ void LayoutDock::Redo() {
         return;
     view_->CancelDrag();
     runRegion_ = -1;
-    applyingOwn_ = true;
     undo_->redo();
-    applyingOwn_ = false;
     scene_->Sync();
-    tree_.Document().SetModifiedFlag(true);
     UpdateStatus();
     emit documentChanged();
 }
@@ -686,7 +678,10 @@ void LayoutDock::OnRegionGeometryChosen(int index, const RegionGeometry& geometr
         key = runKey_;
     }
     const QString text = resized ? QStringLiteral("Resize Region") : QStringLiteral("Move Region");
-    const bool pushed = PushChange(std::make_unique<ChangeRegion>(node, edited), text, key);
+    // A drag is one command of its own; the keys of a run merge into one.
+    const bool pushed = byKey ? PushChange(std::make_unique<ChangeRegion>(node, edited), text, key)
+                              : PushCommand(std::make_unique<ChangeRegionCommand>(
+                                    tree_.Document(), node, edited, text));
     runRegion_ = pushed && byKey ? index : -1;
     runIndex_ = undo_->index();
     UpdateStatus();
@@ -706,7 +701,8 @@ void LayoutDock::OnPlayerSizeChosen(const PlayerSize& size) {
     PlayerAttributes player = doc.Player();
     player.width = size.width;
     player.height = size.height;
-    PushChange(std::make_unique<ChangePlayer>(player), QStringLiteral("Resize Player"));
+    PushCommand(std::make_unique<ChangePlayerCommand>(tree_.Document(), player,
+                                                      QStringLiteral("Resize Player")));
     UpdateStatus();
 }
 

@@ -19,6 +19,7 @@ class QActionGroup;
 namespace kelvane {
 
 class CKelvaneView;
+class DocumentCommand;
 class FileChooser;
 class SettingsStore;
 
@@ -139,8 +140,7 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     static bool WriteLayoutPicture(const CKelvaneDoc& doc, const QString& path, int scale,
                                    QString& error);
 
-    // The canvas's undo steps. Every change made on the canvas is one step here; a change
-    // made elsewhere ends the history, which cannot be undone past it.
+    // The document's undo stack, which every change made on the canvas goes on as one step.
     QUndoStack& UndoStack() { return *undo_; }
     void Undo();
     void Redo();
@@ -165,12 +165,14 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     void BeforeMove(NodeId, NodeId, uint32_t) override { ForeignChange(); }
     void NodeChanged(NodeId) override { ForeignChange(); }
     void BeforeReset() override { ForeignChange(); }
-    // A change not made by the canvas: the canvas's history ends there.
+    // A change not made by the canvas: a run of arrow keys ends there.
     void ForeignChange();
 
     // Applies the change and keeps it as one undo step (merging with the step below under
     // mergeKey). False when the change is refused.
     bool PushChange(std::unique_ptr<DocumentChange> change, const QString& text, int mergeKey = -1);
+    // Pushes an edit-layer command (applied first); false when it was refused.
+    bool PushCommand(std::unique_ptr<DocumentCommand> command);
     void OnRegionGeometryChosen(int index, const RegionGeometry& geometry, bool byKey);
     void OnPlayerSizeChosen(const PlayerSize& size);
     // The Region node of the Header that names region index, or kNoNode.
@@ -197,8 +199,8 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     bool pointerInside_ = false;
     // Set while the canvas selects in the tree, so that the tree's echo is not followed back.
     bool selectingInTree_ = false;
-    QUndoStack* undo_ = nullptr;
-    // Set while the canvas applies, undoes or redoes its own changes.
+    QUndoStack* undo_ = nullptr; // the document editor's
+    // Set while the canvas applies its own changes.
     bool applyingOwn_ = false;
     // A run of arrow keys on one region: open while the keys follow each other on the same
     // region with nothing else between them.

@@ -117,7 +117,7 @@ class TestLayoutEditing : public QObject {
     void arrowKeysNudgeAndARunIsOneStep();
     void playerCornerAsksBeforeClipping();
     void doubleClickOpensTheRegionDialogAndTheCanvasFollows();
-    void changesElsewhereEndTheCanvasHistory();
+    void changesShareTheDocumentsHistory();
 };
 
 void TestLayoutEditing::dragMovesARegionAsOneUndoStep() {
@@ -277,26 +277,35 @@ void TestLayoutEditing::doubleClickOpensTheRegionDialogAndTheCanvasFollows() {
     QCOMPARE(e.Dock().Scene().Item(0)->FittedLabel(100), QStringLiteral("hero"));
 }
 
-void TestLayoutEditing::changesElsewhereEndTheCanvasHistory() {
+void TestLayoutEditing::changesShareTheDocumentsHistory() {
     Editing e;
     QVERIFY(e.Loaded());
+    QVERIFY(!e.Doc().IsModified());
     e.Drag(e.At(100, 80), e.At(110, 80));
     QCOMPARE(e.Steps(), 1);
-    // A change through the tree (a relabel) ends the canvas's history: its undo could not
-    // know of it.
-    CKelvaneView& view = e.Shell().Frame().View();
-    PresentationTree& tree = view.Tree();
-    NodeId body = kNoNode;
-    tree.ForEachInSubtree(tree.Root(), [&](NodeId n, uint32_t) {
-        if (tree.Kind(n) == NodeKind::Body)
-            body = n;
+    QVERIFY(e.Doc().IsModified());
+    // The region dialog's edit goes on the same stack, after the drag.
+    auto answer = AnswerNextModal([](QWidget* m) {
+        if (auto* name = m->findChild<QLineEdit*>(QStringLiteral("nameEdit")))
+            name->setText(QStringLiteral("hero"));
+        ClickButton(m, QDialogButtonBox::Ok);
     });
-    tree.AppendChild(body, PresentationNode{NodeKind::Sequence, 0, "Sequence"});
-    QCOMPARE(e.Steps(), 0);
+    QTest::mouseDClick(e.Viewport(), Qt::LeftButton, {}, e.At(100, 80));
+    QVERIFY(WaitAnswered(answer));
+    QCOMPARE(e.Steps(), 2);
+    QTRY_COMPARE(e.Dock().Scene().Item(0)->Region().name, std::string("hero"));
+    // Undo takes them back in order, and the canvas follows each.
+    e.Dock().Undo();
+    QCOMPARE(e.Doc().Regions().At(0).name, std::string("main"));
+    QCOMPARE(e.Dock().Scene().Item(0)->Region().name, std::string("main"));
     QCOMPARE(e.Region(0), (Geometry{60, 40, 100, 80}));
-    // A load starts afresh too, and the canvas shows the loaded document.
-    e.Drag(e.At(110, 80), e.At(120, 80));
-    QCOMPARE(e.Steps(), 1);
+    e.Dock().Undo();
+    QCOMPARE(e.Region(0), (Geometry{50, 40, 100, 80}));
+    QCOMPARE(e.Dock().Scene().Item(0)->BoxRect(), QRectF(50, 40, 100, 80));
+    // Back where it was saved: not modified.
+    QVERIFY(!e.Doc().IsModified());
+    // A load starts afresh, and the canvas shows the loaded document.
+    e.Dock().Redo();
     QVERIFY(e.Shell().SaveTo(e.Shell().Path(QStringLiteral("saved.sms"))));
     QVERIFY(e.Shell().Frame().OpenDocumentFile(e.Shell().Path(QStringLiteral("layout.sms"))));
     QCOMPARE(e.Steps(), 0);
