@@ -18,6 +18,7 @@
 #include "script/metafile.h"
 #include "script/script_options.h"
 #include "script/smil_writer.h"
+#include "script/text_file.h"
 
 namespace kelvane::cli {
 
@@ -266,15 +267,28 @@ int Publish(const CommandContext& ctx) {
     if (o.output && NamesSameFile(*o.output, metafile))
         throw Failure{*o.output + ": is where the metafile goes; the script is not written there"};
 
+    // The script goes out a piece at a time as it is written, so that memory does not grow
+    // with the document; a file is replaced only once the whole script is in it.
     const ScriptInputs inputs = ScriptInputs::FromDocument(d.doc, indent, verbose);
-    const GeneratedScript script = GenerateScript(d.tree, inputs, target, o.remote);
-
+    SmilWriter writer(d.tree, inputs);
     if (o.output) {
+        TextFileStream file;
         std::string error;
-        if (!WriteScriptFile(*o.output, script.text, error))
+        if (!file.Open(*o.output, error))
+            throw Failure{OneLine(error)};
+        writer.WriteSmilScript([&file](std::string_view piece) { file.Write(piece); }, target,
+                               o.remote);
+        if (!file.Commit(error))
             throw Failure{OneLine(error)};
     } else {
-        out << ToTextMode(script.text);
+        std::string crlf;
+        writer.WriteSmilScript(
+            [&out, &crlf](std::string_view piece) {
+                crlf.clear();
+                AppendTextMode(crlf, piece);
+                out.write(crlf.data(), static_cast<std::streamsize>(crlf.size()));
+            },
+            target, o.remote);
         out.flush();
         if (!out)
             throw Failure{std::string(kProgram) + ": cannot write the script to standard output"};

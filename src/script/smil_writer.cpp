@@ -392,16 +392,18 @@ std::string EscapeAttribute(std::string_view value) {
 std::string ToTextMode(std::string_view text) {
     std::string s;
     s.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
-    size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n')
-            continue;
-        s.append(text.data() + run, i - run);
-        s += "\r\n";
-        run = i + 1;
-    }
-    s.append(text.data() + run, text.size() - run);
+    AppendTextMode(s, text);
     return s;
+}
+
+void AppendTextMode(std::string& out, std::string_view text) {
+    size_t run = 0;
+    for (size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', run)) {
+        out.append(text.data() + run, p - run);
+        out += "\r\n";
+        run = p + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -641,6 +643,9 @@ namespace {
 // Writes into a string's own storage: the string grows by a piece at a time and is cut back
 // to what was written when the writer goes. The body of a large script is mostly clip lines
 // of a hundred bytes each, written here without a copy of their own.
+// The body is handed to a sink in pieces of about this many bytes.
+constexpr size_t kSpillAt = 64 * 1024;
+
 class StringCursor {
   public:
     explicit StringCursor(std::string& out) : out_(out), used_(out.size()) {}
@@ -660,6 +665,14 @@ class StringCursor {
         char* p = Room(s.size());
         std::memcpy(p, s.data(), s.size());
         Written(p + s.size());
+    }
+    // Hands what was written to sink once it is at least `at` bytes, and starts again at the
+    // beginning of the string, whose storage is kept.
+    void Spill(const ScriptSink& sink, size_t at) {
+        if (used_ < at)
+            return;
+        sink(std::string_view(out_.data(), used_));
+        used_ = 0;
     }
 
   private:
@@ -707,6 +720,8 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
     stack.push_back({body, 0, tree_.ChildCount(body), 1, 2, "</body>"});
 
     while (!stack.empty()) {
+        if (sink_)
+            cursor.Spill(*sink_, kSpillAt);
         Frame& f = stack.back();
         if (f.next == f.count) {
             if (f.close.empty()) {
@@ -777,7 +792,24 @@ void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool
     // reallocations that would copy the script written so far.
     out.reserve(out.size() + 4096 + tree_.NodeCount() * 128);
     PreferLargePages(out.data() + out.size(), out.capacity() - out.size());
+    WriteScript(out, target, remote);
+}
 
+void SmilWriter::WriteSmilScript(const ScriptSink& sink, std::string_view target, bool remote) {
+    std::string buffer;
+    buffer.reserve(2 * kSpillAt);
+    struct Attach {
+        const ScriptSink*& slot;
+        ~Attach() { slot = nullptr; }
+    } attach{sink_};
+    sink_ = &sink;
+    WriteScript(buffer, target, remote);
+    sink_ = nullptr;
+    if (!buffer.empty())
+        sink(buffer);
+}
+
+void SmilWriter::WriteScript(std::string& out, std::string_view target, bool remote) {
     out += "<smil>\n\n";
 
     if (in_.verbose) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 namespace kelvane {
 
 class CKelvaneDoc;
+
+// Takes the script a piece at a time as it is written (LF line ends).
+using ScriptSink = std::function<void(std::string_view)>;
 
 // Everything the writer reads besides the tree.
 struct ScriptInputs {
@@ -48,6 +52,10 @@ class SmilWriter {
     // shown in the closing comment; remote selects the remote base address and the remote
     // form of clip sources. Leaves this run's error and warning counts behind.
     void WriteSmilScript(std::string& out, std::string_view target, bool remote);
+    // The same script handed to sink in pieces of a few dozen KiB, through one buffer whose
+    // size does not depend on the tree's: the pieces together are the bytes the string form
+    // gives.
+    void WriteSmilScript(const ScriptSink& sink, std::string_view target, bool remote);
     int ErrorCount() const { return errors_; }
     int WarningCount() const { return warnings_; }
 
@@ -69,6 +77,9 @@ class SmilWriter {
     const ScriptInputs& Inputs() const { return in_; }
 
   private:
+    // The script appended to out; while sink_ is set the body hands what it has written to
+    // the sink whenever out holds more than a piece.
+    void WriteScript(std::string& out, std::string_view target, bool remote);
     void WriteBody(std::string& out, bool remote);
     // The blanks of a level's indentation (at most kMaxIndent).
     size_t IndentOf(int64_t level) const;
@@ -82,6 +93,7 @@ class SmilWriter {
 
     const PresentationTree& tree_;
     ScriptInputs in_;
+    const ScriptSink* sink_ = nullptr;
     int errors_ = 0;
     int warnings_ = 0;
 };
@@ -96,5 +108,8 @@ std::string EscapeAttribute(std::string_view value);
 void AppendEscaped(std::string& out, std::string_view value);
 // Each LF becomes CR LF (a CR already there stays).
 std::string ToTextMode(std::string_view text);
+// Appends text to out with each LF as CR LF. A text cut anywhere gives the same bytes piece
+// by piece.
+void AppendTextMode(std::string& out, std::string_view text);
 
 } // namespace kelvane

@@ -1,6 +1,6 @@
 #include "script/text_file.h"
 
-#include "base/atomic_file.h"
+#include "script/smil_writer.h"
 
 namespace kelvane {
 
@@ -8,42 +8,46 @@ std::string FileWriteError(const std::string& path, const std::string& reason) {
     return "Cannot write the file \"" + path + "\": " + reason + ".";
 }
 
-namespace {
-
-// Writes text with each LF as CR LF, converting a piece at a time through one small buffer,
-// so that a large script is not held a second time in memory.
-bool WriteTextMode(AtomicFile& file, std::string_view lfText, std::string& error) {
-    constexpr size_t kPiece = 256 * 1024;
-    std::string buf;
-    buf.reserve(2 * kPiece);
-    while (!lfText.empty()) {
-        const std::string_view piece = lfText.substr(0, kPiece);
-        lfText.remove_prefix(piece.size());
-        buf.clear();
-        size_t run = 0;
-        for (size_t p = piece.find('\n'); p != std::string_view::npos; p = piece.find('\n', run)) {
-            buf.append(piece.data() + run, p - run);
-            buf += "\r\n";
-            run = p + 1;
-        }
-        buf.append(piece.data() + run, piece.size() - run);
-        if (!file.Write(buf, error))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool WriteTextFile(const std::string& path, std::string_view lfText, std::string& error) {
-    error.clear();
-    AtomicFile file;
+bool TextFileStream::Open(const std::string& path, std::string& error) {
+    path_ = path;
+    reason_.clear();
     std::string reason;
-    if (!file.Open(path, reason) || !WriteTextMode(file, lfText, reason) || !file.Commit(reason)) {
+    if (!file_.Open(path, reason)) {
         error = FileWriteError(path, reason);
         return false;
     }
     return true;
+}
+
+void TextFileStream::Write(std::string_view lfText) {
+    // Converted a piece at a time through one small buffer, so that a large text is not held a
+    // second time in memory.
+    constexpr size_t kPiece = 256 * 1024;
+    while (reason_.empty() && !lfText.empty()) {
+        const std::string_view piece = lfText.substr(0, kPiece);
+        lfText.remove_prefix(piece.size());
+        buffer_.clear();
+        AppendTextMode(buffer_, piece);
+        if (!file_.Write(buffer_, reason_) && reason_.empty())
+            reason_ = "the write failed";
+    }
+}
+
+bool TextFileStream::Commit(std::string& error) {
+    if (reason_.empty() && file_.Commit(reason_))
+        return true;
+    file_.Abandon();
+    error = FileWriteError(path_, reason_);
+    return false;
+}
+
+bool WriteTextFile(const std::string& path, std::string_view lfText, std::string& error) {
+    error.clear();
+    TextFileStream file;
+    if (!file.Open(path, error))
+        return false;
+    file.Write(lfText);
+    return file.Commit(error);
 }
 
 } // namespace kelvane

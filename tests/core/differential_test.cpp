@@ -16,6 +16,7 @@
 #include "model/tree_ops.h"
 #include "model_test_support.h"
 #include "props/summary_info.h"
+#include "script/smil_writer.h"
 
 namespace kelvane {
 namespace {
@@ -167,6 +168,46 @@ TEST(Differential, SavedFileAndStreamAreThoseOfTheWholeInMemoryBuildForEveryShap
             ASSERT_TRUE(saved.LoadFromFile(path, error)) << error;
             ASSERT_NE(saved.FindStream(kDocumentStreamName), nullptr);
             ASSERT_EQ(*saved.FindStream(kDocumentStreamName), stream);
+        }
+    }
+}
+
+TEST(Differential, ScriptThroughASinkIsTheWholeInMemoryScriptForEveryShape) {
+    const Shape shapes[] = {Shape::Initial, Shape::Flat, Shape::Deep, Shape::Wide, Shape::Mixed};
+    uint32_t seed = 300;
+    for (const Shape shape : shapes) {
+        for (const size_t n : {size_t{0}, size_t{40}, size_t{3000}, size_t{30000}}) {
+            for (const bool verbose : {true, false}) {
+                for (const bool remote : {false, true}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "shape " << static_cast<int>(shape) << ", " << n
+                                 << " nodes, seed " << seed << ", verbose " << verbose
+                                 << ", remote " << remote);
+                    Generated g(shape, n, seed++);
+                    ScriptInputs inputs =
+                        ScriptInputs::FromDocument(g.doc, static_cast<int32_t>(seed % 5), verbose);
+                    inputs.dateTimeText = "Fri Dec 25 10:00:00 2026";
+                    SmilWriter whole(g.tree, inputs);
+                    std::string reference;
+                    whole.WriteSmilScript(reference, "target.smi", remote);
+
+                    SmilWriter streamed(g.tree, inputs);
+                    std::string joined;
+                    size_t largest = 0;
+                    streamed.WriteSmilScript(
+                        [&](std::string_view piece) {
+                            EXPECT_FALSE(piece.empty());
+                            largest = std::max(largest, piece.size());
+                            joined += piece;
+                        },
+                        "target.smi", remote);
+                    ASSERT_EQ(joined, reference);
+                    EXPECT_EQ(streamed.ErrorCount(), whole.ErrorCount());
+                    EXPECT_EQ(streamed.WarningCount(), whole.WarningCount());
+                    // The pieces stay small whatever the size of the script.
+                    EXPECT_LE(largest, size_t{256 * 1024});
+                }
+            }
         }
     }
 }
