@@ -191,16 +191,50 @@ struct JsonNode {
     uint32_t data = 0;
 };
 
-JsonNode ReadNode(const Json& j, const std::string& path) {
-    ExpectObject(j, path);
-    CheckKeys(j, path, {"level", "kind", "label", "data"});
+// The node at path[index]. Its key path is put together only for a message: the checks of a
+// well-formed node take the value as it is, and anything else goes to the Expect functions,
+// which give the message.
+JsonNode ReadNode(const Json& j, const std::string& path, size_t index) {
+    auto at = [&] { return Element(path, index); };
+    if (!j.is_object())
+        ExpectObject(j, at());
+    static constexpr std::string_view kKeys[] = {"level", "kind", "label", "data"};
+    for (const auto& item : j.items())
+        if (std::find(std::begin(kKeys), std::end(kKeys), item.key()) == std::end(kKeys))
+            CheckKeys(j, at(), {"level", "kind", "label", "data"});
+    auto integer = [&](const Json& v, std::string_view key, int64_t lo, int64_t hi) {
+        if (v.is_number_unsigned()) {
+            const uint64_t u = v.get<uint64_t>();
+            if (u <= static_cast<uint64_t>(hi))
+                return static_cast<int64_t>(u);
+        } else if (v.is_number_integer()) {
+            const int64_t i = v.get<int64_t>();
+            if (i >= lo && i <= hi)
+                return i;
+        }
+        return ExpectInteger(v, Member(at(), key), lo, hi);
+    };
+    constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
     JsonNode n;
-    IfPresent(j, "level", [&](const Json& v) { n.level = ExpectI32(v, Member(path, "level")); });
-    IfPresent(j, "kind", [&](const Json& v) {
-        n.kind = static_cast<NodeKind>(ExpectI32(v, Member(path, "kind")));
+    IfPresent(j, "level", [&](const Json& v) {
+        n.level = static_cast<int32_t>(integer(v, "level", kI32Min, kI32Max));
     });
-    IfPresent(j, "label", [&](const Json& v) { n.label = ExpectText(v, Member(path, "label")); });
-    IfPresent(j, "data", [&](const Json& v) { n.data = ExpectU32(v, Member(path, "data")); });
+    IfPresent(j, "kind", [&](const Json& v) {
+        n.kind = static_cast<NodeKind>(integer(v, "kind", kI32Min, kI32Max));
+    });
+    IfPresent(j, "label", [&](const Json& v) {
+        const std::string* s = v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
+        if (s && std::none_of(s->begin(), s->end(), [](char c) {
+                return IsForbiddenControl(static_cast<unsigned char>(c));
+            }))
+            n.label = *s;
+        else
+            n.label = ExpectText(v, Member(at(), "label"));
+    });
+    IfPresent(j, "data", [&](const Json& v) {
+        n.data = static_cast<uint32_t>(integer(v, "data", 0, std::numeric_limits<uint32_t>::max()));
+    });
     return n;
 }
 
@@ -247,7 +281,7 @@ class TreeListReader {
         }
         JsonNode n;
         try {
-            n = ReadNode(j, Element(path_, i));
+            n = ReadNode(j, path_, i);
         } catch (const JsonInputError& e) {
             nodeError_ = e;
             return;
