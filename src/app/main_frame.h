@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/settings_store_iface.h"
 #include "model/document.h"
-#include "script/settings_store_iface.h"
 #include "view/file_chooser.h"
 
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QVariant>
 #include <memory>
 
-#include "script/settings_store_iface.h"
+#include "base/settings_store_iface.h"
 
 class QSettings;
 

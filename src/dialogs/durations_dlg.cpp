@@ -1,7 +1,7 @@
 #include "dialogs/durations_dlg.h"
 
+#include "base/settings_store_iface.h"
 #include "dialogs/dialog_util.h"
-#include "script/settings_store_iface.h"
 #include "ui_durations_dlg.h"
 
 namespace kelvane {

@@ -3,10 +3,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "base/settings_store_iface.h"
 #include "dialogs/color_picker_dlg.h"
 #include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
-#include "script/settings_store_iface.h"
 #include "ui_player_dlg.h"
 
 namespace kelvane {

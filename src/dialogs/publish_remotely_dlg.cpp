@@ -9,9 +9,9 @@
 #include <QThread>
 #include <atomic>
 
+#include "base/settings_store_iface.h"
 #include "dialogs/dialog_util.h"
 #include "model/document.h"
-#include "script/settings_store_iface.h"
 #include "ui_publish_remotely_dlg.h"
 
 namespace kelvane {

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <limits>
 
+#include "base/settings_store_iface.h"
 #include "dialogs/dialog_util.h"
-#include "script/settings_store_iface.h"
 #include "ui_script_output_dlg.h"
 
 namespace kelvane {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "props/storage.h"
+#include "base/storage.h"
 
 struct _GsfOutput;
 struct _GsfOutfile;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/storage.h"
 #include "model/archive.h"
 #include "model/presentation_tree.h"
 #include "model/region.h"
-#include "props/storage.h"
 #include "props/summary_info.h"
 
 namespace kelvane {

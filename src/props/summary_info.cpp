@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "model/clock.h"
+#include "base/clock.h"
 
 namespace kelvane {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/storage.h"
 #include "props/prop_set.h"
-#include "props/storage.h"
 
 namespace kelvane {
 

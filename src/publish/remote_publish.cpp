@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/settings_store_iface.h"
 #include "model/document.h"
 #include "publish/ftp_client.h"
 #include "publish/local_publish.h"
 #include "script/metafile.h"
-#include "script/settings_store_iface.h"
 #include "script/smil_writer.h"
 #include "script/text_file.h"
 

@@ -1,7 +1,7 @@
 #include "script/metafile.h"
 
-#include "model/clock.h"
-#include "script/settings_store_iface.h"
+#include "base/clock.h"
+#include "base/settings_store_iface.h"
 #include "script/smil_writer.h"
 #include "script/text_file.h"
 

@@ -1,6 +1,6 @@
 #include "script/script_options.h"
 
-#include "script/settings_store_iface.h"
+#include "base/settings_store_iface.h"
 
 namespace kelvane {
 

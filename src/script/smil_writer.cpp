@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/clock.h"
 #include "base/utf8.h"
-#include "model/clock.h"
 #include "model/labels.h"
 #include "model/large_pages.h"
 #include "model/tree_ops.h"

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "base/settings_store_iface.h"
 #include "model/recent_folder.h"
-#include "script/settings_store_iface.h"
 
 namespace kelvane {
 

@@ -16,6 +16,7 @@
 #include <QTimerEvent>
 
 #include "app/command_ids.h"
+#include "base/settings_store_iface.h"
 #include "dialogs/document_commands.h"
 #include "dialogs/durations_dlg.h"
 #include "dialogs/region_dlg.h"
@@ -35,7 +36,6 @@
 #include "model/tree_ops.h"
 #include "publish/local_publish.h"
 #include "script/script_options.h"
-#include "script/settings_store_iface.h"
 #include "view/clip_path_check.h"
 #include "view/file_chooser.h"
 #include "view/node_editors.h"

@@ -24,12 +24,12 @@
 #include <cmath>
 
 #include "base/atomic_file.h"
+#include "base/settings_store_iface.h"
 #include "dialogs/player_dlg.h"
 #include "edit/change_player_command.h"
 #include "edit/change_region_command.h"
 #include "edit/document_editor.h"
 #include "model/labels.h"
-#include "script/settings_store_iface.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
 #include "view/layout_command.h"

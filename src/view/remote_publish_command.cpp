@@ -3,12 +3,12 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "base/settings_store_iface.h"
 #include "dialogs/document_commands.h"
 #include "dialogs/publish_remotely_dlg.h"
 #include "edit/document_editor.h"
 #include "model/document.h"
 #include "script/metafile.h"
-#include "script/settings_store_iface.h"
 
 namespace kelvane {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "cli/json_io.h"
-#include "model/clock.h"
 #include "model/document.h"
 #include "model/tree_ops.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "base/clock.h"
 #include "cli/commands.h"
-#include "model/clock.h"
 #include "model_test_support.h"
 
 namespace kelvane::cli {

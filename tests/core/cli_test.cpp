@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "base/clock.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
 #include "model/archive.h"
-#include "model/clock.h"
 #include "model/compound_file.h"
 #include "model/document.h"
 #include "model/tree_archive.h"

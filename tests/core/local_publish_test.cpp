@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/clock.h"
+#include "base/clock.h"
 #include "model/document.h"
 #include "model/tree_ops.h"
 #include "model_test_support.h"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/clock.h"
+#include "base/clock.h"
+#include "base/settings_store_iface.h"
 #include "model_test_support.h"
 #include "script/metafile.h"
 #include "script/script_options.h"
-#include "script/settings_store_iface.h"
 
 namespace kelvane {
 namespace {

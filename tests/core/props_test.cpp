@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/clock.h"
+#include "base/clock.h"
 #include "props/prop_set.h"
 #include "props/summary_info.h"
 

@@ -14,12 +14,12 @@
 #include <tuple>
 #include <vector>
 
-#include "model/clock.h"
+#include "base/clock.h"
+#include "base/settings_store_iface.h"
 #include "model/document.h"
 #include "model/tree_ops.h"
 #include "model_test_support.h"
 #include "publish/local_publish.h"
-#include "script/settings_store_iface.h"
 #include "script/smil_writer.h"
 
 namespace kelvane {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "model/clock.h"
+#include "base/clock.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
 #include "script/smil_writer.h"

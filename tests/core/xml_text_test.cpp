@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/utf8.h"
 #include "cli/json_io.h"
-#include "model/clock.h"
 #include "model/document.h"
 #include "model/tree_ops.h"
 #include "script/smil_writer.h"

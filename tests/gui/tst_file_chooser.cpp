@@ -11,7 +11,7 @@
 #include <QTest>
 #include <map>
 
-#include "script/settings_store_iface.h"
+#include "base/settings_store_iface.h"
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "view/file_chooser.h"

@@ -21,9 +21,9 @@
 
 #include "../support/ftp_server_process.h"
 #include "app/command_ids.h"
+#include "base/clock.h"
 #include "dialogs/publish_remotely_dlg.h"
 #include "model/archive.h"
-#include "model/clock.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
