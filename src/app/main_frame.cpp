@@ -479,18 +479,24 @@ bool CMainFrame::OpenDocumentFile(const QString& path) {
     return OpenDocument(path) == OpenResult::Opened;
 }
 
-void CMainFrame::OnFileOpen() {
+QString CMainFrame::ChooseFileToRead(const QString& title, const QString& extension,
+                                     const QString& filter) {
     FileChooserRequest request;
-    request.title = QStringLiteral("Open");
-    request.defaultExtension = QStringLiteral("sms");
-    request.filter = kOpenFilter;
+    request.title = title;
+    request.defaultExtension = extension;
+    request.filter = filter;
     request.filterIndex = 1;
     request.saveStyle = false;
     request.folder = DocumentFolder();
     const FileChooserResult result = RunFileChooser(*chooser_, this, request);
-    if (!result.accepted || result.path.isEmpty())
-        return;
-    OpenDocumentFile(result.path);
+    return result.accepted ? result.path : QString();
+}
+
+void CMainFrame::OnFileOpen() {
+    const QString path =
+        ChooseFileToRead(QStringLiteral("Open"), QStringLiteral("sms"), kOpenFilter);
+    if (!path.isEmpty())
+        OpenDocumentFile(path);
 }
 
 bool CMainFrame::IsScriptPath(const QString& path) {
@@ -545,17 +551,10 @@ bool CMainFrame::ImportScriptFile(const QString& path) {
 }
 
 void CMainFrame::OnFileImportScript() {
-    FileChooserRequest request;
-    request.title = QStringLiteral("Import SMIL Script");
-    request.defaultExtension = QStringLiteral("smi");
-    request.filter = kScriptFilter;
-    request.filterIndex = 1;
-    request.saveStyle = false;
-    request.folder = DocumentFolder();
-    const FileChooserResult result = RunFileChooser(*chooser_, this, request);
-    if (!result.accepted || result.path.isEmpty())
-        return;
-    ImportScriptFile(result.path);
+    const QString path = ChooseFileToRead(QStringLiteral("Import SMIL Script"),
+                                          QStringLiteral("smi"), kScriptFilter);
+    if (!path.isEmpty())
+        ImportScriptFile(path);
 }
 
 bool CMainFrame::DoFileSave() {

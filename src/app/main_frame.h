@@ -143,6 +143,9 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     void ProcessPendingHandOvers();
     void NewPresentation();
     void UpdateLockIndicators(quint32 nativeModifiers);
+    // Runs the file chooser for a file to read, starting in the document's folder; empty when
+    // nothing was chosen.
+    QString ChooseFileToRead(const QString& title, const QString& extension, const QString& filter);
     enum class OpenResult { Opened, Cancelled, Failed };
     OpenResult OpenDocument(const QString& path);
     OpenResult ImportScript(const QString& path);

@@ -102,44 +102,24 @@ std::string Seconds(uint64_t ms) {
     return std::to_string(ms / 1000) + "." + std::to_string(ms / 100 % 10) + "s";
 }
 
-const char* ContainerName(NodeKind k) {
-    switch (k) {
-    case NodeKind::Sequence:
-        return "Sequence";
-    case NodeKind::Parallel:
-        return "Parallel Elements";
-    default:
-        return "Anchor";
-    }
-}
-
+// The name of a node's kind in a sentence: the fixed label where the kind has one.
 const char* KindName(NodeKind k) {
     switch (k) {
-    case NodeKind::Script:
-        return "Script";
-    case NodeKind::Header:
-        return "Header";
-    case NodeKind::Body:
-        return "Body";
-    case NodeKind::RootLayout:
-        return "Root Layout";
     case NodeKind::Region:
         return "Region";
-    case NodeKind::Sequence:
-        return "Sequence";
-    case NodeKind::Parallel:
-        return "Parallel Elements";
     case NodeKind::Area:
         return "Area";
-    case NodeKind::Anchor:
-        return "Anchor";
     case NodeKind::Image:
         return "image";
     case NodeKind::Text:
         return "text";
     default:
-        return IsClip(k) ? "clip" : "unknown";
+        break;
     }
+    const char* fixed = FixedLabel(k);
+    if (*fixed != '\0')
+        return fixed;
+    return IsClip(k) ? "clip" : "unknown";
 }
 
 // Where the walk is, for the nodes it visits.
@@ -586,7 +566,7 @@ std::string ProblemMessage(const Problem& p, const PresentationTree& tree,
     case ProblemCode::AnchorWithoutReference:
         return "The anchor has no hyperlink reference; the script leaves out its tags.";
     case ProblemCode::EmptyContainer:
-        return std::string("The ") + (haveNode ? ContainerName(kind) : "container") +
+        return std::string("The ") + (haveNode ? FixedLabel(kind) : "container") +
                " container is empty; the script writes nothing for it.";
     case ProblemCode::UnknownRegion:
         return "The clip plays in region '" + std::string(RegionPart(label)) +
