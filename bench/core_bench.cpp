@@ -17,6 +17,7 @@
 #include "base/atomic_file.h"
 #include "bench_files.h"
 #include "bench_report.h"
+#include "bench_steps.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
 #include "malloc_counter.h"
@@ -66,14 +67,6 @@ Presentation& Get(int64_t nodes) {
     return *p;
 }
 
-void SetNodeCounters(benchmark::State& state, const Presentation& p) {
-    state.counters["nodes"] = static_cast<double>(p.shape.nodes);
-    // Shown as a time per node.
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(p.shape.nodes),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
-}
-
 // The writer alone, into memory.
 void BM_GenerateScript(benchmark::State& state) {
     Presentation& p = Get(state.range(0));
@@ -84,7 +77,7 @@ void BM_GenerateScript(benchmark::State& state) {
         bytes = g.text.size();
         benchmark::DoNotOptimize(g.text.data());
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
     state.counters["script_bytes"] = static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
@@ -94,15 +87,8 @@ void BM_GenerateScript(benchmark::State& state) {
 void BM_PublishToFile(benchmark::State& state) {
     Presentation& p = Get(state.range(0));
     const ScriptInputs inputs = p.Inputs();
-    for (auto _ : state) {
-        GeneratedScript g = GenerateScript(p.tree, inputs, p.scriptPath, false);
-        std::string error;
-        if (!WriteScriptFile(p.scriptPath, g.text, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
-    SetNodeCounters(state, p);
+    PublishToFileLoop(state, p.tree, inputs, p.scriptPath);
+    SetNodeCounters(state, p.shape.nodes);
     state.counters["file_bytes"] = static_cast<double>(p.scriptBytes);
 }
 
@@ -117,7 +103,7 @@ void BM_WriteScriptFile(benchmark::State& state) {
             break;
         }
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // What the writer is measured against: the script file's byte count written with one
@@ -143,7 +129,7 @@ void BM_FwriteBaseline(benchmark::State& state) {
             break;
         }
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
     state.counters["file_bytes"] = static_cast<double>(p.scriptBytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.scriptBytes));
 }
@@ -156,7 +142,7 @@ void BM_Save(benchmark::State& state) {
             break;
         }
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // Opening the document file into a new document, as the command-line tool does. The
@@ -178,7 +164,7 @@ void BM_Load(benchmark::State& state) {
         tree = nullptr;
         state.ResumeTiming();
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // Opening it into a document that holds the same presentation already, as File Open in the
@@ -193,7 +179,7 @@ void BM_Reopen(benchmark::State& state) {
             break;
         }
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // The heap a load takes: its peak while loading and what the loaded document keeps, each
@@ -249,7 +235,7 @@ void BM_SaveLimit(benchmark::State& state) {
         }
     }
     std::remove(target.c_str());
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // What load is held against: the file read (its streams out of the compound file) and every
@@ -280,7 +266,7 @@ void BM_LoadLimit(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // Discards what is written to it.
@@ -302,7 +288,7 @@ void BM_Dump(benchmark::State& state) {
             break;
         }
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // kelvane-cli build in process, from the presentation's dump.
@@ -322,7 +308,7 @@ void BM_Build(benchmark::State& state) {
     }
     std::remove(json.c_str());
     std::remove(built.c_str());
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

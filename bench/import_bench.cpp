@@ -12,6 +12,7 @@
 
 #include "bench_files.h"
 #include "bench_report.h"
+#include "bench_steps.h"
 #include "model/document.h"
 #include "presentation_generator.h"
 #include "publish/local_publish.h"
@@ -64,14 +65,7 @@ void SetCounters(benchmark::State& state, const Presentation& p) {
 void BM_PublishScript(benchmark::State& state) {
     Presentation& p = Get(state.range(0));
     const ScriptInputs inputs = p.Inputs();
-    for (auto _ : state) {
-        const GeneratedScript g = GenerateScript(p.tree, inputs, p.scriptPath, false);
-        std::string error;
-        if (!WriteScriptFile(p.scriptPath, g.text, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
+    PublishToFileLoop(state, p.tree, inputs, p.scriptPath);
     SetCounters(state, p);
 }
 

@@ -1,4 +1,4 @@
-#include "cli/inspect_commands.h"
+#include "cli/problems_commands.h"
 
 #include <iostream>
 #include <string>
@@ -14,16 +14,16 @@ namespace {
 // The timeline's table indents by two blanks a level, up to this many levels.
 constexpr uint32_t kMaxTableIndent = 32;
 
-constexpr OptionSpec kInspectOptions[] = {{"--json"}};
+constexpr OptionSpec kProblemsOptions[] = {{"--json"}};
 
-struct InspectArgs {
+struct ProblemsArgs {
     std::string input;
     bool json = false;
 };
 
-InspectArgs ParseInspectArgs(const CommandContext& ctx) {
-    InspectArgs a;
-    const ParsedArguments parsed = ParseArguments(ctx, kInspectOptions);
+ProblemsArgs ParseProblemsArgs(const CommandContext& ctx) {
+    ProblemsArgs a;
+    const ParsedArguments parsed = ParseArguments(ctx, kProblemsOptions);
     for (const ParsedArguments::Option& option : parsed.options)
         a.json = a.json || std::string_view(option.spec->name) == "--json";
     if (parsed.positional.size() != 1)
@@ -47,7 +47,7 @@ std::string JsonText(const std::string& text) {
 } // namespace
 
 int CheckWith(const CommandContext& ctx, const FileExists& fileExists) {
-    const InspectArgs a = ParseInspectArgs(ctx);
+    const ProblemsArgs a = ParseProblemsArgs(ctx);
     std::ostream& out = ctx.out;
     const std::string absPath = AbsolutePath(a.input);
     LoadedDocument d(ctx.err, a.input);
@@ -95,7 +95,7 @@ int Check(const CommandContext& ctx) {
 }
 
 int Timeline(const CommandContext& ctx) {
-    const InspectArgs a = ParseInspectArgs(ctx);
+    const ProblemsArgs a = ParseProblemsArgs(ctx);
     std::ostream& out = ctx.out;
     LoadedDocument d(ctx.err, a.input);
     OpenDocument(d, a.input, AbsolutePath(a.input));

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/inspect_commands.h"
 #include "cli/json_io.h"
+#include "cli/problems_commands.h"
 
 namespace kelvane::cli {
 namespace {
@@ -51,10 +51,10 @@ constexpr const char* kProblemShow = R"({
   ]
 })";
 
-class InspectCliTest : public ::testing::Test {
+class ProblemsCliTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kelvane-inspect-XXXXXX").string();
+        std::string tmpl = (fs::temp_directory_path() / "kelvane-problems-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }
@@ -93,7 +93,7 @@ class InspectCliTest : public ::testing::Test {
 
 const FileExists kOnlyLogo = [](const std::string& p) { return p == "/media/logo.gif"; };
 
-TEST_F(InspectCliTest, CheckListsEveryProblemAndExitsWithThreeOnErrors) {
+TEST_F(ProblemsCliTest, CheckListsEveryProblemAndExitsWithThreeOnErrors) {
     const std::string sms = Build(kProblemShow);
     const Result r = Check({sms}, kOnlyLogo);
     EXPECT_EQ(r.code, kExitProblems);
@@ -140,7 +140,7 @@ TEST_F(InspectCliTest, CheckListsEveryProblemAndExitsWithThreeOnErrors) {
         EXPECT_TRUE(p["node"].is_null() != p["region"].is_null());
 }
 
-TEST_F(InspectCliTest, CheckWithoutErrorsExitsWithZero) {
+TEST_F(ProblemsCliTest, CheckWithoutErrorsExitsWithZero) {
     const std::string sms = Build(R"({"regions": [{"name": "main", "width": 1, "height": 1}],
         "tree": [{"level": 0, "kind": 0, "label": "Script"}, {"level": 1, "kind": 1, "label": "Header"},
                  {"level": 2, "kind": 3, "label": "Root Layout"}, {"level": 1, "kind": 2, "label": "Body"},
@@ -156,7 +156,7 @@ TEST_F(InspectCliTest, CheckWithoutErrorsExitsWithZero) {
     EXPECT_EQ(r.out, "[]\n");
 }
 
-TEST_F(InspectCliTest, TimelineTableAndJson) {
+TEST_F(ProblemsCliTest, TimelineTableAndJson) {
     const std::string sms = Build(kProblemShow);
     Result r = Run({"timeline", sms});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -178,7 +178,7 @@ TEST_F(InspectCliTest, TimelineTableAndJson) {
         {"node": 10, "begin": 3500, "end": null}])"));
 }
 
-TEST_F(InspectCliTest, FailuresAreOneLineAndExitOne) {
+TEST_F(ProblemsCliTest, FailuresAreOneLineAndExitOne) {
     const std::string sms = Build(kProblemShow);
     { std::ofstream(Path("junk.sms")) << "not a compound file"; }
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
@@ -204,7 +204,7 @@ TEST_F(InspectCliTest, FailuresAreOneLineAndExitOne) {
 
 // The binary itself: the exit code reaches the shell, and a relative location is looked
 // for against the local base address on the real file system.
-TEST_F(InspectCliTest, ProcessExitCodes) {
+TEST_F(ProblemsCliTest, ProcessExitCodes) {
     const std::string sms = Build(kProblemShow);
     const std::string clean = Build(R"({"base": {"local": ")" + dir_.string() + R"("},
         "regions": [{"name": "main", "width": 1, "height": 1}],

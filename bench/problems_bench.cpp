@@ -9,6 +9,7 @@
 
 #include "bench_files.h"
 #include "bench_report.h"
+#include "bench_steps.h"
 #include "model/document.h"
 #include "model/problems.h"
 #include "model/timeline.h"
@@ -32,7 +33,7 @@ struct Presentation {
 
     explicit Presentation(size_t nodes) {
         shape = GeneratePresentation(doc, tree, nodes);
-        const std::string stem = BenchFolder() + "/inspect-" + std::to_string(nodes);
+        const std::string stem = BenchFolder() + "/problems-" + std::to_string(nodes);
         doc.SetPathName(stem + ".sms");
         scriptPath = stem + ".smi";
     }
@@ -57,27 +58,13 @@ Presentation& Get(int64_t nodes) {
     return *p;
 }
 
-void SetNodeCounters(benchmark::State& state, const Presentation& p) {
-    state.counters["nodes"] = static_cast<double>(p.shape.nodes);
-    state.counters["per_node"] = benchmark::Counter(static_cast<double>(p.shape.nodes),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
-}
-
 // What the two are held against: the writer, then the script file through a temporary file
 // flushed to the disk, as Publish Locally and kelvane-cli publish -o do.
 void BM_PublishToFile(benchmark::State& state) {
     Presentation& p = Get(state.range(0));
     const ScriptInputs inputs = ScriptInputs::FromDocument(p.doc, 3, true);
-    for (auto _ : state) {
-        GeneratedScript g = GenerateScript(p.tree, inputs, p.scriptPath, false);
-        std::string error;
-        if (!WriteScriptFile(p.scriptPath, g.text, error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    }
-    SetNodeCounters(state, p);
+    PublishToFileLoop(state, p.tree, inputs, p.scriptPath);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // Every check, with each local clip's media file looked for on the disk folder by folder,
@@ -91,7 +78,7 @@ void BM_Check(benchmark::State& state) {
         problems = found.size();
         benchmark::DoNotOptimize(found.data());
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
     state.counters["problems"] = static_cast<double>(problems);
 }
 
@@ -103,7 +90,7 @@ void BM_CheckStructure(benchmark::State& state) {
         const std::vector<Problem> found = CheckPresentation(in);
         benchmark::DoNotOptimize(found.data());
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 // The same with one look-up on the disk per file.
@@ -114,7 +101,7 @@ void BM_CheckFileByFile(benchmark::State& state) {
         const std::vector<Problem> found = CheckPresentation(in, FileExistsOnDisk);
         benchmark::DoNotOptimize(found.data());
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 void BM_Timeline(benchmark::State& state) {
@@ -123,7 +110,7 @@ void BM_Timeline(benchmark::State& state) {
         const PresentationTimeline t = PresentationTimeline::Compute(p.tree);
         benchmark::DoNotOptimize(t.Nodes().data());
     }
-    SetNodeCounters(state, p);
+    SetNodeCounters(state, p.shape.nodes);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

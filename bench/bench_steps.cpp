@@ -1,0 +1,27 @@
+#include "bench_steps.h"
+
+#include "publish/local_publish.h"
+
+namespace kelvane::bench {
+
+void SetNodeCounters(benchmark::State& state, size_t nodes) {
+    state.counters["nodes"] = static_cast<double>(nodes);
+    // Shown as a time per node.
+    state.counters["per_node"] = benchmark::Counter(static_cast<double>(nodes),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+void PublishToFileLoop(benchmark::State& state, const PresentationTree& tree,
+                       const ScriptInputs& inputs, const std::string& scriptPath) {
+    for (auto _ : state) {
+        const GeneratedScript g = GenerateScript(tree, inputs, scriptPath, false);
+        std::string error;
+        if (!WriteScriptFile(scriptPath, g.text, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+}
+
+} // namespace kelvane::bench
