@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
 #include "bench_files.h"
 #include "bench_report.h"
 #include "model/document.h"
 #include "model/tree_ops.h"
 #include "presentation_generator.h"
+#include "settings/settings_store.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
 #include "view/problems_dock.h"

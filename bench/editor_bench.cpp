@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/command_ids.h"
-#include "app/settings_store.h"
 #include "bench_files.h"
 #include "bench_report.h"
 #include "edit/document_editor.h"
@@ -27,6 +26,7 @@
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
 #include "presentation_generator.h"
+#include "settings/settings_store.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "app/main_frame.h"
-#include "app/settings_store.h"
 #include "app/single_instance.h"
 #include "app/toolbar_pictures.h"
 #include "base/atomic_file.h"
+#include "settings/settings_store.h"
 
 namespace kelvane {
 

@@ -10,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "app/settings_store.h"
 #include "cli/cli_commands.h"
 #include "publish/ftp_client.h"
 #include "publish/local_publish.h"
@@ -19,6 +18,7 @@
 #include "script/script_options.h"
 #include "script/smil_writer.h"
 #include "script/text_file.h"
+#include "settings/settings_store.h"
 
 namespace kelvane::cli {
 

@@ -10,7 +10,7 @@
 #include "base/atomic_file.h"
 #include "cli/cli_commands.h"
 #include "model/compound_file.h"
-#include "view/layout_paint.h"
+#include "paint/layout_paint.h"
 
 namespace kelvane::cli {
 

@@ -30,10 +30,10 @@
 #include "edit/change_region_command.h"
 #include "edit/document_editor.h"
 #include "model/labels.h"
+#include "paint/layout_paint.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
 #include "view/layout_command.h"
-#include "view/layout_paint.h"
 
 namespace kelvane {
 

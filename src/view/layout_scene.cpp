@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "view/layout_paint.h"
+#include "paint/layout_paint.h"
 
 namespace kelvane {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
 #include "base/clock.h"
 #include "cli/commands.h"
 #include "model_test_support.h"
+#include "settings/settings_store.h"
 
 namespace kelvane::cli {
 namespace {

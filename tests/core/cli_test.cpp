@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
 #include "base/clock.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
@@ -28,6 +27,7 @@
 #include "publish/local_publish.h"
 #include "script/metafile.h"
 #include "script/smil_writer.h"
+#include "settings/settings_store.h"
 
 namespace kelvane::cli {
 namespace {

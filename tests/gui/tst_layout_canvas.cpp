@@ -18,11 +18,11 @@
 #include "app/command_table.h"
 #include "app/main_frame.h"
 #include "model/labels.h"
+#include "paint/layout_paint.h"
 #include "support/modal.h"
 #include "support/shell_fixture.h"
 #include "view/kelvane_view.h"
 #include "view/layout_canvas.h"
-#include "view/layout_paint.h"
 
 using namespace kelvane;
 using namespace kelvane::test;

@@ -10,12 +10,12 @@
 #include <memory>
 
 #include "app/command_ids.h"
-#include "app/settings_store.h"
 #include "model/archive.h"
 #include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
+#include "settings/settings_store.h"
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/view_load.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace kelvane::test {
 

@@ -1,4 +1,4 @@
-#include "view/layout_paint.h"
+#include "paint/layout_paint.h"
 
 #include <QFont>
 #include <QFontMetricsF>
