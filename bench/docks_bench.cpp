@@ -12,6 +12,7 @@
 
 #include "bench_files.h"
 #include "bench_report.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "model/tree_ops.h"
 #include "presentation_generator.h"
@@ -63,7 +64,8 @@ void BM_DocksFollowAnEdit(benchmark::State& state) {
     QtSettingsStore store(QString::fromStdString(BenchFolder() + "/docks-settings.ini"));
     NoChooser chooser;
     CKelvaneDoc doc;
-    CKelvaneView view(doc, store, chooser);
+    DocumentEditor editor(doc);
+    CKelvaneView view(editor, store, chooser);
     ProblemsDock problems(view);
     TimelineDock timeline(view);
     view.resize(800, 600);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_controller.h"
 #include "app/command_ids.h"
 #include "bench_files.h"
 #include "bench_report.h"
@@ -112,14 +113,17 @@ struct Editor {
     std::unique_ptr<QtSettingsStore> store;
     FixedChooser chooser;
     CKelvaneDoc doc;
+    DocumentEditor editor{doc};
     std::unique_ptr<CKelvaneView> view;
+    std::unique_ptr<CommandController> commands;
     PaintCounter paints;
     int64_t loaded = 0;
 
     Editor() {
         store = std::make_unique<QtSettingsStore>(
             QString::fromStdString(BenchFolder() + "/settings.ini"));
-        view = std::make_unique<CKelvaneView>(doc, *store, chooser);
+        view = std::make_unique<CKelvaneView>(editor, *store, chooser);
+        commands = std::make_unique<CommandController>(editor, *view, *store);
         view->viewport()->installEventFilter(&paints);
         view->resize(800, 600);
         view->show();
@@ -223,16 +227,16 @@ void RunSessionShape(benchmark::State& state, bool deep) {
         while (t.HasChildren(last))
             last = t.LastChild(last);
         e.Select(last);
-        e.view->OnCommand(ID_INSERT_SEQUENCE);
+        e.commands->OnCommand(ID_INSERT_SEQUENCE);
         Settle();
         const NodeId added = t.NextSibling(last);
         e.view->collapseAll();
         Settle();
-        e.view->OnCommand(ID_VIEW_EXPAND_ALL);
+        e.commands->OnCommand(ID_VIEW_EXPAND_ALL);
         Settle();
         const NodeId first = t.FirstChild(GetBodyNode(t));
         e.Select(first);
-        e.view->OnCommand(ID_EDIT_DELETE);
+        e.commands->OnCommand(ID_EDIT_DELETE);
         Settle();
         if (added == kNoNode || t.IsValid(first) || (!deep && !t.IsValid(added))) {
             state.SkipWithError("the session's edits did not happen");
@@ -268,7 +272,7 @@ void BM_ExpandAll(benchmark::State& state) {
         e.view->collapseAll();
         Settle();
         state.ResumeTiming();
-        e.view->OnCommand(ID_VIEW_EXPAND_ALL);
+        e.commands->OnCommand(ID_VIEW_EXPAND_ALL);
         Settle();
     }
     Count(state, e, before);
@@ -283,7 +287,7 @@ void RunInsert(benchmark::State& state, int command, NodeKind kind, const char* 
     e.Select(target);
     const int before = e.paints.paints;
     for (auto _ : state) {
-        e.view->OnCommand(command);
+        e.commands->OnCommand(command);
         Settle();
         state.PauseTiming();
         const NodeId added = e.Tree().NextSibling(target);
@@ -323,7 +327,7 @@ void BM_DeleteNode(benchmark::State& state) {
         const PresentationNode saved = t.Node(target);
         const size_t count = t.NodeCount();
         state.ResumeTiming();
-        e.view->OnCommand(ID_EDIT_DELETE);
+        e.commands->OnCommand(ID_EDIT_DELETE);
         Settle();
         state.PauseTiming();
         if (t.NodeCount() != count - 1) {
@@ -345,9 +349,9 @@ void RunUndoRedo(benchmark::State& state, bool redo) {
     e.EnsureLoaded(state.range(0));
     const NodeId target = e.PickMiddleClip();
     e.Select(target);
-    QUndoStack& stack = e.view->Editor().Stack();
+    QUndoStack& stack = e.editor.Stack();
     const size_t count = e.Tree().NodeCount();
-    e.view->OnCommand(ID_EDIT_DELETE);
+    e.commands->OnCommand(ID_EDIT_DELETE);
     Settle();
     if (e.Tree().IsValid(target) || !stack.canUndo()) {
         state.SkipWithError("the clip was not deleted");

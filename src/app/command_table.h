@@ -14,9 +14,9 @@ namespace kelvane {
 
 // Who answers a command.
 enum class CommandOwner {
-    Frame,    // the main window (file, print, view bars, about, exit, recent files)
-    View,     // the tree view and, through it, the document
-    Disabled, // no handler: always disabled
+    Frame,      // the main window (file, print, view bars, about, exit, recent files)
+    Controller, // the command controller: the document's and the tree view's commands
+    Disabled,   // no handler: always disabled
 };
 
 // One row of the command table: everything the menus, the toolbar, the shortcuts, the

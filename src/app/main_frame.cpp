@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "app/about_dialog.h"
+#include "app/command_controller.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/outline_printer.h"
@@ -105,21 +106,22 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
                        QWidget* parent)
     : QMainWindow(parent), store_(store ? std::move(store) : std::make_unique<QtSettingsStore>()),
       chooser_(chooser ? std::move(chooser) : std::make_unique<QtFileChooser>()),
-      doc_(std::make_unique<CKelvaneDoc>()) {
+      doc_(std::make_unique<CKelvaneDoc>()), editor_(std::make_unique<DocumentEditor>(*doc_)) {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowIcon(AppIcon());
     doc_->SetMessages(this);
     doc_->SetTitle(ToBytes(DefaultTitle()));
 
-    view_ = new CKelvaneView(*doc_, *store_, *chooser_, this);
+    view_ = new CKelvaneView(*editor_, *store_, *chooser_, this);
     view_->setObjectName(QStringLiteral("KelvaneView"));
     setCentralWidget(view_);
-    layoutDock_ = new LayoutDock(*view_, *store_, *chooser_, this);
+    controller_ = new CommandController(*editor_, *view_, *store_, this);
+    layoutDock_ = new LayoutDock(*view_, *editor_, *store_, *chooser_, this);
     addDockWidget(Qt::RightDockWidgetArea, layoutDock_);
     // View > History: the undo stack; clicking an entry goes back (or on) to it.
     historyDock_ = new QDockWidget(QStringLiteral("History"), this);
     historyDock_->setObjectName(QStringLiteral("HistoryDock"));
-    auto* history = new QUndoView(&view_->Editor().Stack(), historyDock_);
+    auto* history = new QUndoView(&editor_->Stack(), historyDock_);
     history->setObjectName(QStringLiteral("HistoryView"));
     history->setEmptyLabel(QStringLiteral("<empty>"));
     historyDock_->setWidget(history);
@@ -196,7 +198,7 @@ CMainFrame::~CMainFrame() {
     // the document it listens to.
     delete layoutDock_;
     layoutDock_ = nullptr;
-    // The history shows the view's undo stack.
+    // The history shows the document's undo stack.
     delete historyDock_;
     historyDock_ = nullptr;
     delete problemsDock_;
@@ -312,8 +314,8 @@ void CMainFrame::UpdateCommands() {
         case CommandOwner::Disabled:
             action->setEnabled(false);
             break;
-        case CommandOwner::View:
-            action->setEnabled(view_->IsCommandEnabled(spec.id));
+        case CommandOwner::Controller:
+            action->setEnabled(controller_->IsCommandEnabled(spec.id));
             break;
         case CommandOwner::Frame:
             if (spec.id == ID_FILE_MRU_FILE1)
@@ -332,7 +334,7 @@ void CMainFrame::UpdateCommands() {
     if (QAction* a = commands_->Action(ID_VIEW_HISTORY); a && historyDock_)
         a->setChecked(!historyDock_->isHidden());
     // "Undo <action>" and "Redo <action>" name the step they take back or again.
-    QUndoStack& stack = view_->Editor().Stack();
+    QUndoStack& stack = editor_->Stack();
     if (QAction* a = commands_->Action(ID_EDIT_UNDO))
         a->setText(stack.canUndo() ? QStringLiteral("&Undo %1").arg(stack.undoText())
                                    : QStringLiteral("&Undo"));
@@ -399,8 +401,9 @@ void CMainFrame::OnCommand(int id) {
         timelineDock_->setVisible(timelineDock_->isHidden());
         break;
     default:
-        if (const CommandSpec* spec = FindCommand(id); spec && spec->owner == CommandOwner::View)
-            view_->OnCommand(id);
+        if (const CommandSpec* spec = FindCommand(id);
+            spec && spec->owner == CommandOwner::Controller)
+            controller_->OnCommand(id);
         break;
     }
     // A command may change what the tree does not show: regions, the player, base addresses.
@@ -522,7 +525,7 @@ CMainFrame::OpenResult CMainFrame::ImportScript(const QString& path) {
     }
     ApplyImportedScript(*doc_, tree, script);
     // Modified until saved, whatever is undone meanwhile.
-    view_->Editor().MarkUnsaved();
+    editor_->MarkUnsaved();
     doc_->SetTitle(ToBytes(DefaultTitle()));
     view_->OnInitialUpdate();
     UpdateTitle();
@@ -607,7 +610,7 @@ bool CMainFrame::DoSave(const QString& path, bool replace) {
         return false;
     }
     if (replace) {
-        view_->Editor().MarkSaved();
+        editor_->MarkSaved();
         AddToRecentFileList(target);
     } else {
         doc_->SetPathName(oldPath);

@@ -17,6 +17,8 @@ class QToolBar;
 namespace kelvane {
 
 class CKelvaneView;
+class CommandController;
+class DocumentEditor;
 class LayoutDock;
 class CommandActions;
 class ProblemsDock;
@@ -25,7 +27,9 @@ class TimelineDock;
 // The editor's main window: menus, toolbar and status bar built from the command table, the
 // tree view as the central widget, and the document's file commands (New, Open, Save,
 // Save As, the recent-file list, Exit), printing, About, documents dropped on the frame and
-// documents handed over by a second start.
+// documents handed over by a second start. It owns the document and, beside it, the
+// document's editor (the undo stack); the document's and the view's commands go to the
+// command controller.
 class CMainFrame : public QMainWindow, public DocumentMessages {
     Q_OBJECT
   public:
@@ -36,7 +40,10 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     ~CMainFrame() override;
 
     CKelvaneDoc& Document() { return *doc_; }
+    // The document's undo stack and the one way the editor changes the document.
+    DocumentEditor& Editor() { return *editor_; }
     CKelvaneView& View() { return *view_; }
+    CommandController& Controller() { return *controller_; }
     LayoutDock& Layout() { return *layoutDock_; }
     QDockWidget* HistoryDock() const { return historyDock_; }
     ProblemsDock& Problems() { return *problemsDock_; }
@@ -78,7 +85,7 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
 
     // --- Commands ---
     void OnCommand(int id);
-    // Enables and disables every action: the view's rules, the frame's own, the always
+    // Enables and disables every action: the controller's rules, the frame's own, the always
     // disabled ones.
     void UpdateCommands();
 
@@ -155,7 +162,10 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<FileChooser> chooser_;
     std::unique_ptr<CKelvaneDoc> doc_;
+    // Goes before the document: its steps hold parts of the document's tree.
+    std::unique_ptr<DocumentEditor> editor_;
     CKelvaneView* view_ = nullptr;
+    CommandController* controller_ = nullptr;
     LayoutDock* layoutDock_ = nullptr;
     QDockWidget* historyDock_ = nullptr;
     ProblemsDock* problemsDock_ = nullptr;

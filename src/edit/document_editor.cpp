@@ -12,9 +12,11 @@ DocumentEditor::DocumentEditor(CKelvaneDoc& doc, QObject* parent)
         FollowCleanState();
         emit changed();
     });
+    doc_.AddObserver(this);
 }
 
 DocumentEditor::~DocumentEditor() {
+    doc_.RemoveObserver(this);
     // The commands hold parts of the document's tree; they go while the document is there.
     stack_.clear();
 }
@@ -32,6 +34,10 @@ void DocumentEditor::Reset() {
     stack_.setClean();
     doc_.SetModifiedFlag(false);
     emit changed();
+}
+
+void DocumentEditor::DocumentReset() {
+    Reset();
 }
 
 void DocumentEditor::MarkSaved() {

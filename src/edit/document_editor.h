@@ -4,13 +4,16 @@
 #include <memory>
 
 #include "edit/document_command.h"
+#include "model/document.h"
 
 namespace kelvane {
 
 // The one way the editor changes a document: every change is a DocumentCommand on the
 // document's undo stack. The document's modified flag is the stack's clean state: undoing
-// back to what was saved clears it.
-class DocumentEditor : public QObject {
+// back to what was saved clears it. It belongs beside the document, for as long as the
+// document is open: the views and dialogs use it, none owns it. New and Open (the document's
+// reset) empty the stack.
+class DocumentEditor : public QObject, private DocumentObserver {
     Q_OBJECT
   public:
     explicit DocumentEditor(CKelvaneDoc& doc, QObject* parent = nullptr);
@@ -41,6 +44,8 @@ class DocumentEditor : public QObject {
     void changed();
 
   private:
+    // What the stack held belongs to the presentation that went.
+    void DocumentReset() override;
     void FollowCleanState();
 
     CKelvaneDoc& doc_;

@@ -3,10 +3,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "model/tree_ops.h"
 #include "script/metafile.h"
 #include "script/text_file.h"
 
 namespace kelvane {
+
+bool CanPublish(std::string_view documentPath, const PresentationTree& tree) {
+    if (documentPath.empty())
+        return false;
+    const NodeId body = GetBodyNode(tree);
+    return body != kNoNode && tree.HasChildren(body);
+}
 
 std::string ProposedScriptName(std::string_view documentTitle) {
     if (documentTitle.empty())

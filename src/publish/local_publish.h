@@ -18,6 +18,10 @@ struct GeneratedScript {
 // extension, or "script" when the title is empty.
 std::string ProposedScriptName(std::string_view documentTitle);
 
+// Whether the presentation may be published: it has been saved (documentPath is not empty)
+// and its Body holds something.
+bool CanPublish(std::string_view documentPath, const PresentationTree& tree);
+
 // Runs the writer over the presentation. target is the name shown in the closing comment.
 GeneratedScript GenerateScript(const PresentationTree& tree, const ScriptInputs& inputs,
                                std::string_view target, bool remote);

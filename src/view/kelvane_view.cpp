@@ -15,7 +15,6 @@
 #include <QStyleOption>
 #include <QTimerEvent>
 
-#include "app/command_ids.h"
 #include "base/settings_store_iface.h"
 #include "dialogs/document_commands.h"
 #include "dialogs/durations_dlg.h"
@@ -124,12 +123,11 @@ bool ConfirmScriptTarget(QWidget* parent, const QString& path) {
 
 } // namespace
 
-CKelvaneView::CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
+CKelvaneView::CKelvaneView(DocumentEditor& editor, SettingsStore& store, FileChooser& chooser,
                            QWidget* parent)
-    : TreeRowsView(parent), doc_(doc), store_(store), chooser_(chooser), tree_(doc.Tree()),
-      model_(std::make_unique<PresentationModel>(tree_)),
-      editor_(std::make_unique<DocumentEditor>(doc)) {
-    connect(editor_.get(), &DocumentEditor::changed, this, [this] {
+    : TreeRowsView(parent), doc_(editor.Document()), store_(store), chooser_(chooser),
+      tree_(doc_.Tree()), model_(std::make_unique<PresentationModel>(tree_)), editor_(&editor) {
+    connect(editor_, &DocumentEditor::changed, this, [this] {
         LayOutNow();
         viewport()->update();
         emit commandStateChanged();
@@ -237,210 +235,6 @@ void CKelvaneView::currentChanged(const QModelIndex& current, const QModelIndex&
     emit commandStateChanged();
 }
 
-// --- Availability ---------------------------------------------------------------------------
-
-bool CKelvaneView::IsCommandEnabled(int commandId) const {
-    const NodeId sel = SelectedNode();
-    const bool hasSel = sel != kNoNode && tree_.IsValid(sel);
-    const NodeKind kind = hasSel ? tree_.Kind(sel) : NodeKind::Script;
-    switch (commandId) {
-    case ID_EDIT_UNDO:
-        return editor_->Stack().canUndo();
-    case ID_EDIT_REDO:
-        return editor_->Stack().canRedo();
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_DUPLICATE:
-        return hasSel && CanCopyNode(tree_, sel);
-    case ID_EDIT_PASTE:
-        return hasSel && HasNodesMimeData(QGuiApplication::clipboard()->mimeData());
-    case ID_EDIT_DELETE:
-        return hasSel && (IsClip(kind) || IsContainer(kind) || kind == NodeKind::Region);
-    case ID_INSERT_REGION:
-        return hasSel && (kind == NodeKind::Header || kind == NodeKind::RootLayout ||
-                          kind == NodeKind::Region);
-    case ID_INSERT_SEQUENCE:
-    case ID_INSERT_PARALLEL:
-        return hasSel && AcceptsBodyInsert(tree_, sel);
-    case ID_INSERT_ANCHOR:
-        return hasSel && AcceptsBodyInsert(tree_, sel) && !IsInsideAnchor(tree_, sel);
-    case ID_INSERT_REALTEXT:
-    case ID_INSERT_REALPIX:
-    case ID_INSERT_VIDEO:
-    case ID_INSERT_AUDIO:
-    case ID_INSERT_FLASH:
-    case ID_INSERT_IMAGE:
-    case ID_INSERT_TEXT:
-        return hasSel && CanInsertMedia(tree_, sel, doc_.Regions().GetRegionCount());
-    case ID_PUBLISH_LOCALLY:
-    case ID_PUBLISH_REMOTELY: {
-        if (doc_.GetPathName().empty())
-            return false;
-        const NodeId body = GetBodyNode(tree_);
-        return body != kNoNode && tree_.HasChildren(body);
-    }
-    default:
-        return true;
-    }
-}
-
-bool CKelvaneView::IsViewCommand(int commandId) {
-    switch (commandId) {
-    case ID_EDIT_UNDO:
-    case ID_EDIT_REDO:
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_DUPLICATE:
-    case ID_INSERT_REALTEXT:
-    case ID_INSERT_REALPIX:
-    case ID_INSERT_VIDEO:
-    case ID_INSERT_AUDIO:
-    case ID_INSERT_SEQUENCE:
-    case ID_INSERT_PARALLEL:
-    case ID_EDIT_DELETE:
-    case ID_INSERT_IMAGE:
-    case ID_INSERT_TEXT:
-    case ID_INSERT_REGION:
-    case ID_EDIT_NODE:
-    case ID_INSERT_FLASH:
-    case ID_CANCEL_DRAG:
-    case ID_SETTINGS_PLAYER:
-    case ID_SETTINGS_BASE_ADDRESS:
-    case ID_SETTINGS_DURATIONS:
-    case ID_INSERT_ANCHOR:
-    case ID_VIEW_EXPAND_ALL:
-    case ID_PUBLISH_LOCALLY:
-    case ID_PUBLISH_REMOTELY:
-    case ID_FILE_PROPERTIES:
-    case ID_SETTINGS_SCRIPT:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CKelvaneView::OnCommand(int commandId) {
-    if (!IsViewCommand(commandId))
-        return false;
-    if (!IsCommandEnabled(commandId))
-        return true;
-    // What the command stored (recent folders, dialog values) is in the settings file when
-    // it returns, for the command-line tool and other instances to read.
-    struct FlushSettings {
-        SettingsStore& store;
-        ~FlushSettings() { store.Flush(); }
-    } flush{store_};
-    auto media = [this](NodeKind kind) {
-        if (const MediaClipRow* row = FindMediaClipRow(kind))
-            InsertMediaClip(*row);
-    };
-    switch (commandId) {
-    case ID_INSERT_SEQUENCE:
-        InsertContainer(NodeKind::Sequence);
-        break;
-    case ID_INSERT_PARALLEL:
-        InsertContainer(NodeKind::Parallel);
-        break;
-    case ID_INSERT_ANCHOR:
-        InsertContainer(NodeKind::Anchor);
-        break;
-    case ID_INSERT_REGION:
-        InsertRegion();
-        break;
-    case ID_INSERT_REALTEXT:
-        media(NodeKind::RealText);
-        break;
-    case ID_INSERT_REALPIX:
-        media(NodeKind::RealPix);
-        break;
-    case ID_INSERT_VIDEO:
-        media(NodeKind::RealMedia);
-        break;
-    case ID_INSERT_AUDIO:
-        media(NodeKind::RealAudio);
-        break;
-    case ID_INSERT_FLASH:
-        media(NodeKind::Flash);
-        break;
-    case ID_INSERT_IMAGE:
-        media(NodeKind::Image);
-        break;
-    case ID_INSERT_TEXT:
-        media(NodeKind::Text);
-        break;
-    case ID_EDIT_DELETE:
-        DeleteSelectedNode();
-        break;
-    case ID_EDIT_UNDO:
-        if (drag_.dragging)
-            FinishDrag();
-        editor_->Stack().undo();
-        break;
-    case ID_EDIT_REDO:
-        if (drag_.dragging)
-            FinishDrag();
-        editor_->Stack().redo();
-        break;
-    case ID_EDIT_CUT:
-        CutSelected();
-        break;
-    case ID_EDIT_COPY:
-        CopySelected();
-        break;
-    case ID_EDIT_PASTE:
-        PasteAtSelection();
-        break;
-    case ID_EDIT_DUPLICATE:
-        DuplicateSelected();
-        break;
-    case ID_VIEW_EXPAND_ALL:
-        ExpandAll();
-        break;
-    case ID_EDIT_NODE:
-        EditSelected();
-        break;
-    case ID_CANCEL_DRAG:
-        CancelDrag();
-        break;
-    case ID_PUBLISH_LOCALLY:
-        PublishLocally();
-        break;
-    case ID_PUBLISH_REMOTELY: {
-        std::string uploadedTo;
-        const RemotePublishResult result = PublishRemotely(
-            window(), *editor_, store_,
-            {indent_, verbose_, generateMetafile_, {}, RemoteMetafileFolder()}, &uploadedTo);
-        if (!uploadedTo.empty())
-            emit statusMessage(
-                FromBytes(PublishedStatusText(uploadedTo, result.errors, result.warnings)));
-        emit commandStateChanged();
-        break;
-    }
-    case ID_SETTINGS_SCRIPT:
-        EditScriptOptions();
-        break;
-    case ID_SETTINGS_DURATIONS:
-        EditDurations();
-        break;
-    case ID_SETTINGS_PLAYER:
-        EditPlayerAttributes(window(), *editor_, store_);
-        emit commandStateChanged();
-        break;
-    case ID_SETTINGS_BASE_ADDRESS:
-        EditBaseAddresses(window(), *editor_);
-        emit commandStateChanged();
-        break;
-    case ID_FILE_PROPERTIES:
-        EditDocumentProperties(window(), *editor_);
-        emit commandStateChanged();
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
 // --- Start-up and the document's hints ------------------------------------------------------
 
 void CKelvaneView::OnInitialUpdate() {
@@ -471,8 +265,6 @@ void CKelvaneView::DocumentReset() {
     // A document without a path is a new presentation: it waits for its initial update.
     awaitingInitialUpdate_ = doc_.GetPathName().empty();
     startTimer_.stop();
-    // What the stack held belongs to the presentation that went.
-    editor_->Reset();
     emit commandStateChanged();
 }
 
@@ -682,6 +474,8 @@ void CKelvaneView::EditSelected() {
     if (sel == kNoNode)
         return;
     EditSelectedNode(window(), *editor_, sel, store_, chooser_);
+    // The editors keep recent folders; they are in the settings file once the edit is over.
+    store_.Flush();
     emit commandStateChanged();
 }
 
@@ -715,7 +509,7 @@ std::string CKelvaneView::RemoteMetafileFolder() const {
 }
 
 void CKelvaneView::PublishLocally() {
-    if (!IsCommandEnabled(ID_PUBLISH_LOCALLY))
+    if (!CanPublish(doc_.GetPathName(), tree_))
         return;
     CRecentFolderFileDlg dlg(chooser_, store_, true, QStringLiteral("smi"),
                              FromBytes(ProposedScriptName(doc_.GetTitle())),
@@ -749,18 +543,31 @@ void CKelvaneView::PublishLocally() {
     emit statusMessage(FromBytes(PublishedStatusText(path, result.errors, result.warnings)));
 }
 
+void CKelvaneView::PublishRemotely() {
+    if (!CanPublish(doc_.GetPathName(), tree_))
+        return;
+    std::string uploadedTo;
+    const RemotePublishResult result = kelvane::PublishRemotely(
+        window(), *editor_, store_,
+        {indent_, verbose_, generateMetafile_, {}, RemoteMetafileFolder()}, &uploadedTo);
+    if (!uploadedTo.empty())
+        emit statusMessage(
+            FromBytes(PublishedStatusText(uploadedTo, result.errors, result.warnings)));
+    emit commandStateChanged();
+}
+
 // --- Keyboard and mouse ---------------------------------------------------------------------
 
 void CKelvaneView::keyPressEvent(QKeyEvent* event) {
     if (drag_.dragging && event->key() == Qt::Key_Escape) {
-        OnCommand(ID_CANCEL_DRAG);
+        CancelDrag();
         event->accept();
         return;
     }
     // The keypad's Enter carries the keypad modifier; it edits like the main Enter.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        OnCommand(ID_EDIT_NODE);
+        EditSelected();
         event->accept();
         return;
     }
@@ -772,7 +579,7 @@ void CKelvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     // double-click fell, the selected node is edited.
     TreeRowsView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        OnCommand(ID_EDIT_NODE);
+        EditSelected();
 }
 
 // --- Moving nodes by dragging --------------------------------------------------------------
@@ -904,6 +711,10 @@ void CKelvaneView::CancelDrag() {
     FinishDrag();
     SelectNode(dragged);
     viewport()->update();
+}
+
+void CKelvaneView::AbandonDrag() {
+    FinishDrag();
 }
 
 void CKelvaneView::FinishDrag() {

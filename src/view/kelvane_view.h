@@ -21,11 +21,12 @@ class FileChooser;
 class PresentationModel;
 class SettingsStore;
 
-// The editor's one view: a tree view over the presentation tree, which it owns. It answers
-// the document's update hints, decides which commands are available for the selected node,
-// and carries the view's and the document's commands (inserting, Delete, Expand All, Publish
-// Locally, the script-output and durations settings, the player, base-address and properties
-// dialogs, editing the selected node).
+// The editor's one view: a tree view over the document's presentation tree. It shows and
+// selects nodes, answers the document's notices, and offers the operations at the selected
+// node (inserting, Delete, the clipboard, Expand All, editing the node, publishing, the
+// script-output and durations settings). Every change it makes goes through the document's
+// editor, which it uses but does not own; which operation a command runs, and when it is
+// available, is decided outside the view.
 //
 // It keeps the working copy of the script options publishing uses (Indent, Verbose, GenRAM)
 // and of the default clip durations; both are read from the settings store when the view is
@@ -47,8 +48,9 @@ struct DragState {
 class CKelvaneView : public TreeRowsView, public DocumentObserver {
     Q_OBJECT
   public:
-    // The view shows the document's tree and observes the document.
-    CKelvaneView(CKelvaneDoc& doc, SettingsStore& store, FileChooser& chooser,
+    // The view shows the tree of the editor's document and observes the document; its
+    // changes go through editor, which outlives the view.
+    CKelvaneView(DocumentEditor& editor, SettingsStore& store, FileChooser& chooser,
                  QWidget* parent = nullptr);
     ~CKelvaneView() override;
 
@@ -56,23 +58,11 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     const PresentationTree& Tree() const { return tree_; }
     PresentationModel& Model() { return *model_; }
     CKelvaneDoc& Document() { return doc_; }
-    // The document's undo stack and the one way the view changes the document.
-    DocumentEditor& Editor() { return *editor_; }
 
     // The selected node, or kNoNode.
     NodeId SelectedNode() const;
     // Selects the node (kNoNode clears the selection) and makes it current.
     void SelectNode(NodeId node);
-
-    // Whether the command is available for the current selection. Commands the view does not
-    // know are reported enabled (the frame decides about its own).
-    bool IsCommandEnabled(int commandId) const;
-    // Runs a view or document command. Returns false when the command is not one of them
-    // (the caller routes it elsewhere); a disabled command is not run but still counts as
-    // handled.
-    bool OnCommand(int commandId);
-    // True for the commands OnCommand carries.
-    static bool IsViewCommand(int commandId);
 
     // After the document has been created or loaded: for a new presentation (the tree is
     // built if the document has none yet) selects the Root Layout and, when the player has no
@@ -92,7 +82,11 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     void InsertMediaClip(const MediaClipRow& row);
     void DeleteSelectedNode();
     void ExpandAll();
+    // Publishing does nothing until the document is saved and its Body holds something.
     void PublishLocally();
+    // Uploads the script (and the metafile) to the FTP account; the status bar then tells
+    // where the script went.
+    void PublishRemotely();
     // Where Publish Remotely writes the metafile: the folder of the last file chosen.
     std::string RemoteMetafileFolder() const;
     void EditScriptOptions(); // "Script..."
@@ -115,9 +109,12 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     // Moves dragged for a drop on target released at releasePoint (viewport coordinates), as
     // one undo step; the node keeps its id and subtree. False when nothing moved.
     bool MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint);
-    // Esc (command 32783) during a drag: the drag ends, the dragged node is selected and the
-    // tree stays as it was. Does nothing while no drag is in progress.
+    // Esc during a drag: the drag ends, the dragged node is selected and the tree stays as
+    // it was. Does nothing while no drag is in progress.
     void CancelDrag();
+    // Ends a drag in progress without a move and leaves the selection as it is (before the
+    // undo stack moves the nodes the drag holds). Does nothing while no drag is in progress.
+    void AbandonDrag();
     // Files dropped at dropPoint (viewport coordinates), in the drop's order: each file whose
     // extension is in the media extension table becomes a clip at the node under the drop
     // point. A drop on the Script, the Header or empty space ends at the first such file; a
@@ -171,7 +168,7 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     FileChooser& chooser_;
     PresentationTree& tree_;
     std::unique_ptr<PresentationModel> model_;
-    std::unique_ptr<DocumentEditor> editor_;
+    DocumentEditor* editor_;
     bool awaitingInitialUpdate_ = false;
     bool verbose_ = true;
     bool generateMetafile_ = true;

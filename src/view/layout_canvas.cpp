@@ -410,10 +410,10 @@ void LayoutView::drawForeground(QPainter* painter, const QRectF& rect) {
 
 // --- LayoutDock -------------------------------------------------------------------------------
 
-LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& chooser,
-                       QWidget* parent)
-    : QDockWidget(QStringLiteral("Layout"), parent), tree_(tree), store_(store), chooser_(chooser),
-      scene_(std::make_unique<LayoutScene>(tree.Document())) {
+LayoutDock::LayoutDock(CKelvaneView& tree, DocumentEditor& editor, SettingsStore& store,
+                       FileChooser& chooser, QWidget* parent)
+    : QDockWidget(QStringLiteral("Layout"), parent), tree_(tree), editor_(editor), store_(store),
+      chooser_(chooser), scene_(std::make_unique<LayoutScene>(tree.Document())) {
     setObjectName(QStringLiteral("LayoutDock"));
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
@@ -444,7 +444,7 @@ LayoutDock::LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& ch
     column->addWidget(status_);
     setWidget(body);
 
-    undo_ = &tree_.Editor().Stack();
+    undo_ = &editor_.Stack();
     BuildViewMenu();
     view_->SetEditable(true);
     const int grid = store_.GetProfileInt(kSettingsSection, "Grid", 0);
@@ -599,7 +599,7 @@ void LayoutDock::ForeignChange() {
 
 bool LayoutDock::PushCommand(std::unique_ptr<DocumentCommand> command) {
     applyingOwn_ = true;
-    const bool pushed = tree_.Editor().Push(std::move(command)) != nullptr;
+    const bool pushed = editor_.Push(std::move(command)) != nullptr;
     applyingOwn_ = false;
     scene_->Sync();
     if (pushed)

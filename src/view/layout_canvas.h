@@ -20,6 +20,7 @@ namespace kelvane {
 
 class CKelvaneView;
 class DocumentCommand;
+class DocumentEditor;
 class FileChooser;
 class SettingsStore;
 
@@ -119,8 +120,10 @@ class LayoutView : public QGraphicsView {
 class LayoutDock : public QDockWidget, private DocumentObserver {
     Q_OBJECT
   public:
-    LayoutDock(CKelvaneView& tree, SettingsStore& store, FileChooser& chooser,
-               QWidget* parent = nullptr);
+    // The canvas shows the document of editor and changes it through editor; the selection is
+    // the tree's.
+    LayoutDock(CKelvaneView& tree, DocumentEditor& editor, SettingsStore& store,
+               FileChooser& chooser, QWidget* parent = nullptr);
     ~LayoutDock() override;
 
     LayoutScene& Scene() { return *scene_; }
@@ -185,6 +188,7 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     void BuildViewMenu();
 
     CKelvaneView& tree_;
+    DocumentEditor& editor_;
     SettingsStore& store_;
     FileChooser& chooser_;
     std::unique_ptr<LayoutScene> scene_;

@@ -56,6 +56,24 @@ TEST_F(LocalPublishTest, ProposedScriptName) {
     EXPECT_EQ(ProposedScriptName(""), "script");
 }
 
+TEST_F(LocalPublishTest, CanPublishOnceSavedWithABody) {
+    PresentationTree emptyBody;
+    BuildInitialTree(emptyBody);
+    const PresentationTree none;
+    const struct {
+        const char* path;
+        const PresentationTree* tree;
+        bool publishable;
+    } cases[] = {
+        {"/shows/demo.sms", &tree, true},
+        {"", &tree, false},                     // never saved
+        {"/shows/demo.sms", &emptyBody, false}, // nothing in the Body
+        {"/shows/demo.sms", &none, false},      // no tree at all
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanPublish(c.path, *c.tree), c.publishable) << c.path;
+}
+
 TEST_F(LocalPublishTest, GenerateScriptReturnsTextAndCounts) {
     tree.AppendChild(GetBodyNode(tree), {NodeKind::Anchor, 0, "Anchor"});
     GeneratedScript g = GenerateScript(tree, in, "x.smi", false);

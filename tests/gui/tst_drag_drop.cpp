@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "app/command_controller.h"
 #include "app/command_ids.h"
 #include "edit/document_editor.h"
 #include "model/archive.h"
@@ -192,12 +193,15 @@ class ViewDriver {
 struct Fixture {
     TempSettings settings;
     CKelvaneDoc doc;
+    DocumentEditor editor{doc};
     FakeFileChooser chooser;
     std::unique_ptr<CKelvaneView> view;
+    std::unique_ptr<CommandController> commands;
     std::unique_ptr<ViewDriver> driver;
 
     explicit Fixture(void (*build)(PresentationTree&)) {
-        view = std::make_unique<CKelvaneView>(doc, settings.Store(), chooser);
+        view = std::make_unique<CKelvaneView>(editor, settings.Store(), chooser);
+        commands = std::make_unique<CommandController>(editor, *view, settings.Store());
         view->resize(500, 700);
         view->show();
         driver = std::make_unique<ViewDriver>(*view);
@@ -343,13 +347,13 @@ void TestDragDrop::moves() {
     // A drop that leaves the node where it was changes nothing and is no undo step.
     const bool moved = DumpTree(f.Tree()) != whole;
     QCOMPARE(f.doc.IsModified(), moved);
-    QCOMPARE(f.view->Editor().Stack().count(), moved ? 1 : 0);
+    QCOMPARE(f.editor.Stack().count(), moved ? 1 : 0);
     if (moved) {
         // One step, undone exactly.
-        f.view->Editor().Stack().undo();
+        f.editor.Stack().undo();
         QCOMPARE(DumpTree(f.Tree()), whole);
         QVERIFY(!f.doc.IsModified());
-        f.view->Editor().Stack().redo();
+        f.editor.Stack().redo();
         QCOMPARE(f.Body(), body);
     }
 }
@@ -490,7 +494,7 @@ void TestDragDrop::escapeCancels() {
     if (key)
         QTest::keyClick(f.view.get(), Qt::Key_Escape);
     else
-        QVERIFY(f.view->OnCommand(ID_CANCEL_DRAG));
+        QVERIFY(f.commands->OnCommand(ID_CANCEL_DRAG));
     QVERIFY(!f.view->Drag().dragging);
     QCOMPARE(f.view->Drag().dropTarget, kNoNode);
     QVERIFY(!f.view->Drag().imageShown);
@@ -539,7 +543,7 @@ void TestDragDrop::releaseOutsideTheViewCancels() {
 void TestDragDrop::cancelWithoutDragDoesNothing() {
     Fixture f(BuildMoveSample);
     f.view->SelectNode(f.N("b.gif"));
-    QVERIFY(f.view->OnCommand(ID_CANCEL_DRAG));
+    QVERIFY(f.commands->OnCommand(ID_CANCEL_DRAG));
     QCOMPARE(f.view->SelectedNode(), f.N("b.gif"));
     QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
 }
@@ -552,10 +556,10 @@ void TestDragDrop::dragEndsWhenTheTreeChanges() {
     const QPoint onC = f.D().At("c.rm");
     f.D().MoveHeld(onC);
     f.view->SelectNode(f.N("a.rt"));
-    f.view->OnCommand(ID_EDIT_DELETE);
+    f.commands->OnCommand(ID_EDIT_DELETE);
     QVERIFY(!f.view->Drag().dragging);
     f.view->SelectNode(f.N("Body"));
-    f.view->OnCommand(ID_INSERT_SEQUENCE); // may reuse the deleted node's id
+    f.commands->OnCommand(ID_INSERT_SEQUENCE); // may reuse the deleted node's id
     f.D().Release(onC);
     QCOMPARE(f.Body(), QStringLiteral("Body(seq1(b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
                                       "par1(g.rp) anchor1(h.gif) j.rm Sequence)"));

@@ -61,7 +61,7 @@ void TestEditCommands::undoRedoFollowTheStackAndTheCleanState() {
     ShellFixture f;
     f.StartNew();
     CKelvaneView& view = f.Frame().View();
-    QUndoStack& stack = view.Editor().Stack();
+    QUndoStack& stack = f.Frame().Editor().Stack();
     PresentationTree& tree = view.Tree();
     QVERIFY(!Enabled(f, ID_EDIT_UNDO));
     QVERIFY(!Enabled(f, ID_EDIT_REDO));
@@ -120,7 +120,7 @@ void TestEditCommands::historyDockGoesBackToAnEntry() {
     QVERIFY(history);
     QCOMPARE(history->model()->rowCount(), 4); // the empty state and three steps
     history->setCurrentIndex(history->model()->index(0, 0));
-    QCOMPARE(view.Editor().Stack().index(), 0);
+    QCOMPARE(f.Frame().Editor().Stack().index(), 0);
     QCOMPARE(f.TreeDump(), start);
     QVERIFY(!f.Frame().Document().IsModified());
 }
@@ -130,7 +130,7 @@ void TestEditCommands::copyPasteCutDuplicate() {
     f.StartNew();
     CKelvaneView& view = f.Frame().View();
     PresentationTree& tree = view.Tree();
-    QUndoStack& stack = view.Editor().Stack();
+    QUndoStack& stack = f.Frame().Editor().Stack();
     QGuiApplication::clipboard()->clear();
     view.SelectNode(GetBodyNode(tree));
     QVERIFY(!Enabled(f, ID_EDIT_PASTE));
@@ -202,7 +202,7 @@ void TestEditCommands::pasteRefusedWithAReason() {
     Run(f, ID_EDIT_PASTE);
     QVERIFY(WaitAnswered(answer));
     QCOMPARE(f.TreeDump(), before);
-    QCOMPARE(view.Editor().Stack().count(), 1);
+    QCOMPARE(f.Frame().Editor().Stack().count(), 1);
 }
 
 void TestEditCommands::pasteIntoAnotherDocument() {
@@ -224,7 +224,7 @@ void TestEditCommands::pasteIntoAnotherDocument() {
     QCOMPARE(copied.nodes.size(), size_t(1));
 
     // After New, the clipboard still pastes.
-    view.Editor().MarkSaved();
+    f.Frame().Editor().MarkSaved();
     f.StartNew();
     view.SelectNode(GetBodyNode(tree));
     Run(f, ID_EDIT_PASTE);

@@ -1,5 +1,5 @@
-// The tree view: availability, Delete, Expand All, inserting, the hints, start-up and the
-// commands it routes.
+// The tree view and the commands that run its operations: availability, Delete, Expand All,
+// inserting, the hints, start-up.
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +9,10 @@
 #include <QTest>
 #include <memory>
 
+#include "app/command_controller.h"
 #include "app/command_ids.h"
 #include "dialogs/uint32_spinbox.h"
+#include "edit/document_editor.h"
 #include "model/archive.h"
 #include "model/document.h"
 #include "model/labels.h"
@@ -69,11 +71,14 @@ std::vector<std::string> Labels(const PresentationTree& t, NodeId parent) {
 struct Fixture {
     TempSettings settings;
     CKelvaneDoc doc;
+    DocumentEditor editor{doc};
     FakeFileChooser chooser;
     std::unique_ptr<CKelvaneView> view;
+    std::unique_ptr<CommandController> commands;
 
     Fixture() {
-        view = std::make_unique<CKelvaneView>(doc, settings.Store(), chooser);
+        view = std::make_unique<CKelvaneView>(editor, settings.Store(), chooser);
+        commands = std::make_unique<CommandController>(editor, *view, settings.Store());
         view->resize(500, 700);
         view->show();
         view->activateWindow();
@@ -226,7 +231,7 @@ void TestKelvaneView::availability() {
         {"Anchor", {ID_INSERT_ANCHOR}},     {"Media", MediaCommands()}};
     for (const auto& [name, ids] : commands) {
         for (int id : ids) {
-            QVERIFY2(f.view->IsCommandEnabled(id) == enabled.contains(QLatin1String(name)),
+            QVERIFY2(f.commands->IsCommandEnabled(id) == enabled.contains(QLatin1String(name)),
                      qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(name)).arg(id)));
         }
     }
@@ -234,7 +239,7 @@ void TestKelvaneView::availability() {
     for (int id :
          {ID_VIEW_EXPAND_ALL, ID_SETTINGS_PLAYER, ID_SETTINGS_SCRIPT, ID_SETTINGS_DURATIONS,
           ID_SETTINGS_BASE_ADDRESS, ID_FILE_PROPERTIES, ID_EDIT_NODE})
-        QVERIFY(f.view->IsCommandEnabled(id));
+        QVERIFY(f.commands->IsCommandEnabled(id));
 }
 
 void TestKelvaneView::publishAvailability_data() {
@@ -256,10 +261,10 @@ void TestKelvaneView::publishAvailability() {
         f.doc.SetPathName("/tmp/demo.sms");
     // Whatever is selected, also nothing.
     f.view->selectionModel()->clearSelection();
-    QCOMPARE(f.view->IsCommandEnabled(ID_PUBLISH_LOCALLY), enabled);
-    QCOMPARE(f.view->IsCommandEnabled(ID_PUBLISH_REMOTELY), enabled);
+    QCOMPARE(f.commands->IsCommandEnabled(ID_PUBLISH_LOCALLY), enabled);
+    QCOMPARE(f.commands->IsCommandEnabled(ID_PUBLISH_REMOTELY), enabled);
     f.Click("Script");
-    QCOMPARE(f.view->IsCommandEnabled(ID_PUBLISH_LOCALLY), enabled);
+    QCOMPARE(f.commands->IsCommandEnabled(ID_PUBLISH_LOCALLY), enabled);
 }
 
 void TestKelvaneView::deleteRegion() {
@@ -268,7 +273,7 @@ void TestKelvaneView::deleteRegion() {
     f.doc.Regions().AddRegion(CSmilRegion("other", "", 0, 0, 10, 10, kNoColor, -1));
     const size_t before = f.Tree().NodeCount();
     f.Click("main : fill");
-    QVERIFY(f.view->OnCommand(ID_EDIT_DELETE));
+    QVERIFY(f.commands->OnCommand(ID_EDIT_DELETE));
     QCOMPARE(f.Tree().NodeCount(), before - 1);
     QCOMPARE(Find(f.Tree(), "main : fill"), kNoNode);
     QCOMPARE(f.doc.Regions().GetRegionCount(), size_t(1));
@@ -283,8 +288,8 @@ void TestKelvaneView::deleteRegionWithoutRecord() {
     f.Load(BuildSample, false);
     const size_t before = f.Tree().NodeCount();
     f.Click("main : fill");
-    QVERIFY(f.view->IsCommandEnabled(ID_EDIT_DELETE));
-    f.view->OnCommand(ID_EDIT_DELETE);
+    QVERIFY(f.commands->IsCommandEnabled(ID_EDIT_DELETE));
+    f.commands->OnCommand(ID_EDIT_DELETE);
     QCOMPARE(f.Tree().NodeCount(), before);
     QVERIFY(!f.doc.IsModified());
 }
@@ -294,7 +299,7 @@ void TestKelvaneView::deleteSubtree() {
     f.Load(BuildSample);
     const size_t before = f.Tree().NodeCount();
     f.Click("Sequence");
-    f.view->OnCommand(ID_EDIT_DELETE);
+    f.commands->OnCommand(ID_EDIT_DELETE);
     QCOMPARE(f.Tree().NodeCount(), before - 4);
     QCOMPARE(Labels(f.Tree(), GetBodyNode(f.Tree())), std::vector<std::string>{"v.rm"});
     QVERIFY(f.doc.IsModified());
@@ -308,8 +313,8 @@ void TestKelvaneView::fixedNodesStay() {
     f.Load(BuildSample);
     for (const char* label : {"Script", "Header", "Root Layout", "Body"}) {
         f.Click(label);
-        QVERIFY(!f.view->IsCommandEnabled(ID_EDIT_DELETE));
-        QVERIFY(f.view->OnCommand(ID_EDIT_DELETE)); // handled, but not run
+        QVERIFY(!f.commands->IsCommandEnabled(ID_EDIT_DELETE));
+        QVERIFY(f.commands->OnCommand(ID_EDIT_DELETE)); // handled, but not run
         QVERIFY(Find(f.Tree(), label) != kNoNode);
     }
     QVERIFY(!f.doc.IsModified());
@@ -364,7 +369,7 @@ void TestKelvaneView::placement() {
     });
     f.chooser.QueueAccept(QStringLiteral("/media/new.clip"));
 
-    QVERIFY(f.view->OnCommand(command));
+    QVERIFY(f.commands->OnCommand(command));
 
     const NodeId p = Find(f.Tree(), parent.toStdString());
     const NodeId added = f.Tree().Child(p, static_cast<uint32_t>(row));
@@ -387,14 +392,14 @@ void TestKelvaneView::firstChildShowsCollapsed() {
     f.Load([](PresentationTree& t) { BuildInitialTree(t); });
     f.doc.Regions().AddRegion(CSmilRegion("main", "", 0, 0, 1, 1, kNoColor, -1));
     f.Click("Body");
-    f.view->OnCommand(ID_INSERT_SEQUENCE);
+    f.commands->OnCommand(ID_INSERT_SEQUENCE);
     const NodeId seq = Find(f.Tree(), "Sequence");
     // The Body was expanded before it had children: its first child shows.
     QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(GetBodyNode(f.Tree()))));
     QVERIFY(f.view->visualRect(f.view->Model().IndexOf(seq)).isValid());
     f.Click(seq);
     f.chooser.QueueAccept(QStringLiteral("/m/a.txt"));
-    f.view->OnCommand(ID_INSERT_TEXT);
+    f.commands->OnCommand(ID_INSERT_TEXT);
     QCOMPARE(f.Tree().ChildCount(seq), 1u);
     QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(seq)));
     QVERIFY(!f.Tree().IsExpanded(seq));
@@ -413,7 +418,7 @@ void TestKelvaneView::mediaChooserRequest() {
                        : row.kind == NodeKind::Flash     ? ID_INSERT_FLASH
                        : row.kind == NodeKind::Image     ? ID_INSERT_IMAGE
                                                          : ID_INSERT_TEXT;
-        f.view->OnCommand(id);
+        f.commands->OnCommand(id);
         const FileChooserRequest& r = f.chooser.LastRequest();
         QCOMPARE(r.title, QString::fromLatin1(row.chooserTitle));
         QCOMPARE(r.defaultExtension, QString::fromLatin1(row.defaultExtension));
@@ -456,7 +461,7 @@ void TestKelvaneView::mediaLocationLosesLocalBase() {
     f.doc.SetBaseAddressesRaw(base.toStdString(), "");
     f.Click("Body");
     f.chooser.QueueAccept(chosen);
-    f.view->OnCommand(ID_INSERT_VIDEO);
+    f.commands->OnCommand(ID_INSERT_VIDEO);
     const NodeId added = f.Tree().LastChild(GetBodyNode(f.Tree()));
     QCOMPARE(QString::fromStdString(f.Tree().Label(added)), label);
 }
@@ -467,7 +472,7 @@ void TestKelvaneView::mediaCancelChangesNothing() {
     f.Click("Body");
     const size_t before = f.Tree().NodeCount();
     f.chooser.QueueCancel();
-    f.view->OnCommand(ID_INSERT_AUDIO);
+    f.commands->OnCommand(ID_INSERT_AUDIO);
     QCOMPARE(f.Tree().NodeCount(), before);
     QVERIFY(!f.doc.IsModified());
     QVERIFY(!f.settings.Contains("Settings", "DirRA"));
@@ -488,7 +493,7 @@ void TestKelvaneView::pathWithSeparatorIsRefused() {
             icon = box->icon();
         ClickButton(modal, QDialogButtonBox::Ok);
     });
-    f.view->OnCommand(ID_INSERT_VIDEO);
+    f.commands->OnCommand(ID_INSERT_VIDEO);
     QVERIFY(WaitAnswered(answer));
     QCOMPARE(shown, QStringLiteral("The file name \"/media/Intro - Part 1.rm\" contains \" - \", "
                                    "which Kelvane uses to separate a clip's region from its "
@@ -503,7 +508,7 @@ void TestKelvaneView::pathWithSeparatorIsRefused() {
     f.doc.SetBaseAddressesRaw("/media/My - Shows/", "");
     f.chooser.QueueAccept(QStringLiteral("/media/My - Shows/intro.rm"));
     ModalGuard guard;
-    f.view->OnCommand(ID_INSERT_VIDEO);
+    f.commands->OnCommand(ID_INSERT_VIDEO);
     QCOMPARE(guard.Count(), 0);
     QCOMPARE(f.Tree().Label(f.Tree().LastChild(GetBodyNode(f.Tree()))), std::string("intro.rm"));
 }
@@ -558,7 +563,7 @@ void TestKelvaneView::regionOnNewDocumentCancelInPlayer() {
     f.Click("Root Layout");
     QCOMPARE(f.doc.Player().width, 0u);
     ModalGuard guard; // rejects whatever opens and notes its title
-    f.view->OnCommand(ID_INSERT_REGION);
+    f.commands->OnCommand(ID_INSERT_REGION);
     QCOMPARE(guard.Seen(), QStringList{QStringLiteral("Set Player Attributes")});
     QCOMPARE(f.Tree().NodeCount(), size_t(4));
     QCOMPARE(f.doc.Regions().GetRegionCount(), size_t(0));
@@ -585,7 +590,7 @@ void TestKelvaneView::regionOnNewDocument() {
         });
         AnswerPlayer(modal, QStringLiteral("320"), QStringLiteral("213"), true);
     });
-    f.view->OnCommand(ID_INSERT_REGION);
+    f.commands->OnCommand(ID_INSERT_REGION);
     QVERIFY(WaitAnswered(player));
     QCOMPARE(regionTitle, QStringLiteral("Insert Region"));
     QCOMPARE(shownWidth, 160u);
@@ -624,7 +629,7 @@ void TestKelvaneView::regionPlacement() {
         TypeInto(FieldForLabel(region, QStringLiteral("&Name:")), QStringLiteral("new"));
         QVERIFY(ClickButton(region, QDialogButtonBox::Ok));
     });
-    f.view->OnCommand(ID_INSERT_REGION);
+    f.commands->OnCommand(ID_INSERT_REGION);
     QVERIFY(WaitAnswered(answer));
     QStringList labels;
     for (const std::string& l : Labels(f.Tree(), GetHeaderNode(f.Tree())))
@@ -708,7 +713,7 @@ void TestKelvaneView::expandAllAndExpandedState() {
     f.Tree().SetExpanded(GetHeaderNode(f.Tree()), false);
     QVERIFY(!f.view->isExpanded(m.IndexOf(GetHeaderNode(f.Tree()))));
 
-    QVERIFY(f.view->OnCommand(ID_VIEW_EXPAND_ALL));
+    QVERIFY(f.commands->OnCommand(ID_VIEW_EXPAND_ALL));
     f.Tree().ForEachInSubtree(f.Tree().Root(), [&](NodeId n, uint32_t) {
         QVERIFY(f.Tree().IsExpanded(n));
         if (f.Tree().HasChildren(n))
@@ -764,7 +769,7 @@ void TestKelvaneView::scriptCommandUpdatesWorkingCopy() {
         TypeInto(FieldForLabel(modal, QStringLiteral("&Indent Level:")), QStringLiteral("7"));
         QVERIFY(ClickButton(modal, QDialogButtonBox::Cancel));
     });
-    f.view->OnCommand(ID_SETTINGS_SCRIPT);
+    f.commands->OnCommand(ID_SETTINGS_SCRIPT);
     QVERIFY(WaitAnswered(cancel));
     QCOMPARE(f.view->Indent(), 3);
 
@@ -775,7 +780,7 @@ void TestKelvaneView::scriptCommandUpdatesWorkingCopy() {
         QVERIFY(ClickButton(modal, QStringLiteral("Generate &Verbose Output")));
         QVERIFY(ClickButton(modal, QDialogButtonBox::Ok));
     });
-    f.view->OnCommand(ID_SETTINGS_SCRIPT);
+    f.commands->OnCommand(ID_SETTINGS_SCRIPT);
     QVERIFY(WaitAnswered(ok));
     QCOMPARE(f.view->Indent(), 25);
     QVERIFY(!f.view->Verbose());
@@ -783,7 +788,8 @@ void TestKelvaneView::scriptCommandUpdatesWorkingCopy() {
 
     // A new view starts from what the dialog stored.
     CKelvaneDoc doc2;
-    CKelvaneView second(doc2, f.settings.Store(), f.chooser);
+    DocumentEditor editor2(doc2);
+    CKelvaneView second(editor2, f.settings.Store(), f.chooser);
     QCOMPARE(second.Indent(), 25);
     QVERIFY(!second.GenerateMetafile());
 }
@@ -799,16 +805,16 @@ void TestKelvaneView::durationsCommandUpdatesWorkingCopy() {
         TypeInto(FieldForLabel(modal, QStringLiteral("&Image:")), QStringLiteral("4500"));
         QVERIFY(ClickButton(modal, QDialogButtonBox::Ok));
     });
-    f.view->OnCommand(ID_SETTINGS_DURATIONS);
+    f.commands->OnCommand(ID_SETTINGS_DURATIONS);
     QVERIFY(WaitAnswered(ok));
     QCOMPARE(f.view->TextDuration(), 250u);
     QCOMPARE(f.view->ImageDuration(), 4500u);
 
     f.Click("Body");
     f.chooser.QueueAccept(QStringLiteral("/m/t.txt"));
-    f.view->OnCommand(ID_INSERT_TEXT);
+    f.commands->OnCommand(ID_INSERT_TEXT);
     f.chooser.QueueAccept(QStringLiteral("/m/i.gif"));
-    f.view->OnCommand(ID_INSERT_IMAGE);
+    f.commands->OnCommand(ID_INSERT_IMAGE);
     const NodeId body = GetBodyNode(f.Tree());
     QCOMPARE(f.Tree().Data(f.Tree().Child(body, 2)), 250u);
     QCOMPARE(f.Tree().Data(f.Tree().Child(body, 3)), 4500u);
@@ -816,7 +822,8 @@ void TestKelvaneView::durationsCommandUpdatesWorkingCopy() {
     // Stored zeros stay zero: only a missing key gives the default.
     f.settings.Store().WriteProfileInt("Duration", "Text", 0);
     CKelvaneDoc doc2;
-    CKelvaneView second(doc2, f.settings.Store(), f.chooser);
+    DocumentEditor editor2(doc2);
+    CKelvaneView second(editor2, f.settings.Store(), f.chooser);
     QCOMPARE(second.TextDuration(), 0u);
     QCOMPARE(second.ImageDuration(), 4500u);
 }
@@ -827,17 +834,17 @@ void TestKelvaneView::modelTesterWhileEditing() {
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     f.Load(BuildSample);
     f.Click("Sequence");
-    f.view->OnCommand(ID_INSERT_PARALLEL);
+    f.commands->OnCommand(ID_INSERT_PARALLEL);
     f.chooser.QueueAccept(QStringLiteral("/m/a.rt"));
-    f.view->OnCommand(ID_INSERT_REALTEXT);
+    f.commands->OnCommand(ID_INSERT_REALTEXT);
     f.Click("main - a.rt");
-    f.view->OnCommand(ID_INSERT_ANCHOR);
-    f.view->OnCommand(ID_EDIT_DELETE);
+    f.commands->OnCommand(ID_INSERT_ANCHOR);
+    f.commands->OnCommand(ID_EDIT_DELETE);
     f.Click("Anchor");
-    f.view->OnCommand(ID_EDIT_DELETE);
+    f.commands->OnCommand(ID_EDIT_DELETE);
     f.Click("main : fill");
-    f.view->OnCommand(ID_EDIT_DELETE);
-    f.view->OnCommand(ID_VIEW_EXPAND_ALL);
+    f.commands->OnCommand(ID_EDIT_DELETE);
+    f.commands->OnCommand(ID_VIEW_EXPAND_ALL);
     f.doc.OnNewDocument();
     f.view->OnInitialUpdate();
     f.Load(BuildSample);
@@ -859,11 +866,11 @@ void TestKelvaneView::deepTree() {
     QCOMPARE(f.Tree().Depth(bottom), 10002u);
     QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(f.Tree().Parent(bottom))));
     f.view->SelectNode(bottom);
-    f.view->OnCommand(ID_INSERT_SEQUENCE);
+    f.commands->OnCommand(ID_INSERT_SEQUENCE);
     QCOMPARE(f.Tree().Label(f.Tree().NextSibling(bottom)), std::string("Sequence"));
-    f.view->OnCommand(ID_VIEW_EXPAND_ALL);
+    f.commands->OnCommand(ID_VIEW_EXPAND_ALL);
     f.view->SelectNode(f.Tree().FirstChild(GetBodyNode(f.Tree())));
-    f.view->OnCommand(ID_EDIT_DELETE);
+    f.commands->OnCommand(ID_EDIT_DELETE);
     QCOMPARE(f.Tree().NodeCount(), size_t(4));
     QVERIFY(!f.Tree().HasChildren(GetBodyNode(f.Tree())));
 }
@@ -941,10 +948,10 @@ void TestKelvaneView::loadedEmptyContainerShowsCollapsedWithItsFirstChild() {
     const NodeId par = Find(f.Tree(), "Parallel Streams");
     QVERIFY(f.view->isExpanded(f.view->Model().IndexOf(body)));
     f.Click(seq);
-    f.view->OnCommand(ID_INSERT_PARALLEL);
+    f.commands->OnCommand(ID_INSERT_PARALLEL);
     f.chooser.QueueAccept(QStringLiteral("/m/a.txt"));
     f.Click(par);
-    f.view->OnCommand(ID_INSERT_TEXT);
+    f.commands->OnCommand(ID_INSERT_TEXT);
     for (NodeId container : {seq, par}) {
         QCOMPARE(f.Tree().ChildCount(container), 1u);
         QVERIFY(!f.view->isExpanded(f.view->Model().IndexOf(container)));

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <memory>
 
+#include "app/command_controller.h"
 #include "app/command_ids.h"
+#include "edit/document_editor.h"
 #include "model/archive.h"
 #include "model/document.h"
 #include "model/labels.h"
@@ -48,8 +50,10 @@ struct Published {
     QString configHome, iniPath, shows, out, docPath;
     std::unique_ptr<QtSettingsStore> store;
     CKelvaneDoc doc;
+    DocumentEditor editor{doc};
     FakeFileChooser chooser;
     std::unique_ptr<CKelvaneView> view;
+    std::unique_ptr<CommandController> commands;
 
     explicit Published(int genRam = 1, int indent = 5) {
         configHome = root.filePath(QStringLiteral("config"));
@@ -64,7 +68,8 @@ struct Published {
         store->WriteProfileInt("Script", "Indent", indent);
         store->WriteProfileInt("Script", "Verbose", 1);
         store->WriteProfileInt("Script", "GenRAM", genRam);
-        view = std::make_unique<CKelvaneView>(doc, *store, chooser);
+        view = std::make_unique<CKelvaneView>(editor, *store, chooser);
+        commands = std::make_unique<CommandController>(editor, *view, *store);
         view->show();
 
         PresentationTree t;
@@ -105,8 +110,8 @@ void TestPublishLocally::sameBytesAsTheCommandLine() {
     p.chooser.QueueAccept(script);
     ModalGuard guard;
     QSignalSpy status(p.view.get(), &CKelvaneView::statusMessage);
-    QVERIFY(p.view->IsCommandEnabled(ID_PUBLISH_LOCALLY));
-    QVERIFY(p.view->OnCommand(ID_PUBLISH_LOCALLY));
+    QVERIFY(p.commands->IsCommandEnabled(ID_PUBLISH_LOCALLY));
+    QVERIFY(p.commands->OnCommand(ID_PUBLISH_LOCALLY));
     QCOMPARE(guard.Count(), 0);
     // Where the script went, with the writer's counts (the sample's empty anchor is an error).
     QCOMPARE(status.count(), 1);
@@ -157,7 +162,7 @@ void TestPublishLocally::withoutMetafileOnlyTheScript() {
     QVERIFY(!p.view->GenerateMetafile());
     const QString script = p.out + QStringLiteral("/x.smi");
     p.chooser.QueueAccept(script);
-    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    p.commands->OnCommand(ID_PUBLISH_LOCALLY);
     QVERIFY(QFile::exists(script));
     QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
 }
@@ -166,7 +171,7 @@ void TestPublishLocally::cancelWritesNothing() {
     Published p;
     p.store->WriteProfileString("Settings", "SaveSMI", "1,/earlier");
     p.chooser.QueueCancel();
-    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    p.commands->OnCommand(ID_PUBLISH_LOCALLY);
     QCOMPARE(p.chooser.RunCount(), 1);
     QCOMPARE(QDir(p.out).entryList(QDir::Files), QStringList{});
     QVERIFY(!QFile::exists(p.shows + QStringLiteral("/demo.ram")));
@@ -182,7 +187,7 @@ void TestPublishLocally::unwritableScriptIsReported() {
         shown = MessageText(modal);
         ClickButton(modal, QDialogButtonBox::Ok);
     });
-    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    p.commands->OnCommand(ID_PUBLISH_LOCALLY);
     QVERIFY(WaitAnswered(answer));
     QVERIFY2(shown.contains(script), qPrintable(shown));
     QVERIFY(!QFile::exists(script));
@@ -198,7 +203,7 @@ void TestPublishLocally::documentItselfIsRefused() {
         shown = MessageText(modal);
         ClickButton(modal, QDialogButtonBox::Ok);
     });
-    p.view->OnCommand(ID_PUBLISH_LOCALLY);
+    p.commands->OnCommand(ID_PUBLISH_LOCALLY);
     QVERIFY(WaitAnswered(answer));
     QVERIFY2(shown.contains(p.docPath), qPrintable(shown));
     QCOMPARE(ReadAll(p.docPath), before);
@@ -246,14 +251,14 @@ void TestPublishLocally::existingTargetAsksUnlessAScript() {
                                      box->button(QMessageBox::No);
             ClickButton(m, static_cast<QDialogButtonBox::StandardButton>(answer));
         });
-        p.view->OnCommand(ID_PUBLISH_LOCALLY);
+        p.commands->OnCommand(ID_PUBLISH_LOCALLY);
         QVERIFY(WaitAnswered(asked));
         QVERIFY2(text.contains(target) && text.contains(QLatin1String("replace")),
                  qPrintable(text));
         QVERIFY(defaultIsNo);
     } else {
         ModalGuard guard;
-        p.view->OnCommand(ID_PUBLISH_LOCALLY);
+        p.commands->OnCommand(ID_PUBLISH_LOCALLY);
         QCOMPARE(guard.Count(), 0);
     }
     const QByteArray after = ReadAll(target);

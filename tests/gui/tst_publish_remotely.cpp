@@ -20,9 +20,11 @@
 #include <optional>
 
 #include "../support/ftp_server_process.h"
+#include "app/command_controller.h"
 #include "app/command_ids.h"
 #include "base/clock.h"
 #include "dialogs/publish_remotely_dlg.h"
+#include "edit/document_editor.h"
 #include "model/archive.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
@@ -206,8 +208,10 @@ class TestPublishRemotely : public QObject {
     QByteArray oldTmpdir_;
     std::unique_ptr<TempSettings> settings_;
     std::unique_ptr<CKelvaneDoc> doc_;
+    std::unique_ptr<DocumentEditor> editor_;
     std::unique_ptr<FakeFileChooser> chooser_;
     std::unique_ptr<CKelvaneView> view_;
+    std::unique_ptr<CommandController> commands_;
     QString localFile_;
 };
 
@@ -247,8 +251,10 @@ void TestPublishRemotely::init() {
 }
 
 void TestPublishRemotely::cleanup() {
+    commands_.reset();
     view_.reset();
     chooser_.reset();
+    editor_.reset();
     doc_.reset();
     settings_.reset();
     QFile::remove(localFile_);
@@ -256,8 +262,10 @@ void TestPublishRemotely::cleanup() {
 
 void TestPublishRemotely::MakeView() {
     doc_ = std::make_unique<CKelvaneDoc>();
+    editor_ = std::make_unique<DocumentEditor>(*doc_);
     chooser_ = std::make_unique<FakeFileChooser>();
-    view_ = std::make_unique<CKelvaneView>(*doc_, settings_->Store(), *chooser_);
+    view_ = std::make_unique<CKelvaneView>(*editor_, settings_->Store(), *chooser_);
+    commands_ = std::make_unique<CommandController>(*editor_, *view_, settings_->Store());
     PresentationTree t;
     BuildSample(t);
     LoadThroughHint(*view_, t);
@@ -377,8 +385,8 @@ void TestPublishRemotely::uploadThroughTheCommand() {
         QVERIFY(ClickButton(dlg, QDialogButtonBox::Ok));
     });
     QSignalSpy status(view_.get(), &CKelvaneView::statusMessage);
-    QVERIFY(view_->IsCommandEnabled(ID_PUBLISH_REMOTELY));
-    QVERIFY(view_->OnCommand(ID_PUBLISH_REMOTELY));
+    QVERIFY(commands_->IsCommandEnabled(ID_PUBLISH_REMOTELY));
+    QVERIFY(commands_->OnCommand(ID_PUBLISH_REMOTELY));
     QVERIFY(answer->ran);
 
     // The status bar's text: where the script went, with the writer's counts.
@@ -424,7 +432,7 @@ void TestPublishRemotely::uploadThroughTheCommand() {
         serverShown = Field(dlg, "FTP &Server:")->text();
         QVERIFY(ClickButton(dlg, QDialogButtonBox::Cancel));
     });
-    view_->OnCommand(ID_PUBLISH_REMOTELY);
+    commands_->OnCommand(ID_PUBLISH_REMOTELY);
     QVERIFY(again->ran);
     QVERIFY(password.isEmpty());
     QCOMPARE(focused, passwordField);
@@ -595,7 +603,7 @@ void TestPublishRemotely::cancelInTheDialogStillWritesTheMetafile() {
         QVERIFY(ClickButton(dlg, QDialogButtonBox::Cancel));
     });
     QSignalSpy status(view_.get(), &CKelvaneView::statusMessage);
-    view_->OnCommand(ID_PUBLISH_REMOTELY);
+    commands_->OnCommand(ID_PUBLISH_REMOTELY);
     QVERIFY(answer->ran);
     QCOMPARE(status.count(), 0); // nothing was published
     QVERIFY(tempWhileOpen);
@@ -618,7 +626,7 @@ void TestPublishRemotely::unsizedPlayerAsksFirst() {
             tempWhilePlayerOpen = TempScripts();
             QVERIFY(ClickButton(dlg, QDialogButtonBox::Cancel));
         });
-    view_->OnCommand(ID_PUBLISH_REMOTELY);
+    commands_->OnCommand(ID_PUBLISH_REMOTELY);
     QVERIFY(answer->ran);
     QVERIFY(tempWhilePlayerOpen.isEmpty());
     QVERIFY(TempScripts().isEmpty());
@@ -642,13 +650,13 @@ void TestPublishRemotely::metafileGoesToTheFolderLastChosen() {
     if (chooseFirst) {
         view_->SelectNode(GetBodyNode(view_->Tree()));
         chooser_->QueueAccept(media.filePath(QStringLiteral("pic.gif")));
-        view_->OnCommand(ID_INSERT_IMAGE);
+        commands_->OnCommand(ID_INSERT_IMAGE);
         QCOMPARE(chooser_->RunCount(), 1);
     }
     auto answer = AnswerModalWhere(IsPublishDialog, [&](QWidget* dlg) {
         QVERIFY(ClickButton(dlg, QDialogButtonBox::Cancel));
     });
-    view_->OnCommand(ID_PUBLISH_REMOTELY);
+    commands_->OnCommand(ID_PUBLISH_REMOTELY);
     QVERIFY(answer->ran);
     const QString expected = (chooseFirst ? media : docs).filePath(QStringLiteral("demo.ram"));
     QVERIFY2(ReadFile(expected).contains("rtsp://stream.example.com/"), qPrintable(expected));

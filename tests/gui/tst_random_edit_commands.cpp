@@ -121,18 +121,18 @@ void TestRandomEditCommands::modelsFollowRandomCommandsUndoneAndRedone() {
 
         kelvane::testing::RandomEdits edits(seed);
         edits.BuildPresentation(doc, 60);
-        view.Editor().Reset();
+        frame.Editor().Reset();
         view.expandAll();
         CheckAgainstTree(view);
-        QUndoStack& stack = view.Editor().Stack();
+        QUndoStack& stack = frame.Editor().Stack();
         std::vector<SavedBytes> states{Saved(doc)};
 
         while (stack.count() < kSteps) {
             auto change = edits.Next(doc);
             if (!change)
                 continue;
-            if (!view.Editor().Push(std::make_unique<DocumentCommand>(doc, std::move(change),
-                                                                      QStringLiteral("Step"))))
+            if (!frame.Editor().Push(std::make_unique<DocumentCommand>(doc, std::move(change),
+                                                                       QStringLiteral("Step"))))
                 continue;
             states.push_back(Saved(doc));
             // The view's expanded flags change between the steps too.

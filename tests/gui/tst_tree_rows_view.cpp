@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/command_controller.h"
 #include "app/command_ids.h"
+#include "edit/document_editor.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
@@ -75,7 +77,9 @@ struct Editor {
     TempSettings settings;
     FakeFileChooser chooser;
     CKelvaneDoc doc;
+    DocumentEditor editor{doc};
     std::unique_ptr<CKelvaneView> view;
+    std::unique_ptr<CommandController> commands;
     QTemporaryDir dir;
 
     explicit Editor(void (*build)(PresentationTree&)) {
@@ -86,7 +90,8 @@ struct Editor {
             if (!source.OnSaveDocument(path.toStdString()))
                 qFatal("cannot save the presentation");
         }
-        view = std::make_unique<CKelvaneView>(doc, settings.Store(), chooser);
+        view = std::make_unique<CKelvaneView>(editor, settings.Store(), chooser);
+        commands = std::make_unique<CommandController>(editor, *view, settings.Store());
         view->resize(500, 400);
         view->show();
         if (!doc.OnOpenDocument(path.toStdString()))
@@ -358,20 +363,20 @@ void TestTreeRowsView::deepPresentation() {
         e.view->visualRect(e.view->Model().IndexOf(bottom)).intersects(e.view->viewport()->rect()));
     QCoreApplication::processEvents();
     e.view->viewport()->repaint();
-    QVERIFY(e.view->OnCommand(ID_INSERT_SEQUENCE));
+    QVERIFY(e.commands->OnCommand(ID_INSERT_SEQUENCE));
     QCOMPARE(t.Label(t.NextSibling(bottom)), std::string("Sequence"));
     QCOMPARE(e.view->Rows().Total(), static_cast<uint32_t>(kDepth + 6));
     // Collapsed from the top and expanded again by Expand All.
     const NodeId top = t.FirstChild(GetBodyNode(t));
     e.view->collapse(e.view->Model().IndexOf(top));
     QCOMPARE(e.view->Rows().Total(), 5u);
-    QVERIFY(e.view->OnCommand(ID_VIEW_EXPAND_ALL));
+    QVERIFY(e.commands->OnCommand(ID_VIEW_EXPAND_ALL));
     QCOMPARE(e.view->Rows().Total(), static_cast<uint32_t>(kDepth + 6));
     QTest::keyClick(e.view.get(), Qt::Key_End);
     QCOMPARE(e.view->SelectedNode(), t.NextSibling(bottom));
     e.view->viewport()->repaint();
     e.view->SelectNode(top);
-    QVERIFY(e.view->OnCommand(ID_EDIT_DELETE));
+    QVERIFY(e.commands->OnCommand(ID_EDIT_DELETE));
     QCOMPARE(t.NodeCount(), size_t(4));
     QCOMPARE(e.view->Rows().Total(), 4u);
     e.view.reset();
@@ -389,7 +394,7 @@ void TestTreeRowsView::widePresentation() {
     QVERIFY(e.view->viewport()->rect().contains(r.center()));
     QCOMPARE(e.view->indexAt(r.center()), e.view->Model().IndexOf(last));
     e.view->viewport()->repaint();
-    QVERIFY(e.view->OnCommand(ID_INSERT_PARALLEL));
+    QVERIFY(e.commands->OnCommand(ID_INSERT_PARALLEL));
     QCOMPARE(t.ChildCount(GetBodyNode(t)), static_cast<uint32_t>(kSiblings + 1));
     QCOMPARE(e.view->Rows().Total(), static_cast<uint32_t>(kSiblings + 5));
     e.view->viewport()->repaint();
