@@ -16,7 +16,7 @@
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/shell_fixture.h"
-#include "support/temp_settings.h"
+#include "support/view_fixture.h"
 #include "support/view_load.h"
 #include "view/kelvane_view.h"
 
@@ -24,22 +24,6 @@ using namespace kelvane;
 using namespace kelvane::test;
 
 namespace {
-
-// Script
-//   Header: Root Layout, "main : fill"
-//   Body
-//     Sequence: RealText "main - a.rt", Anchor (Image "main - b.gif")
-//     RealMedia "v.rm"
-void BuildSample(PresentationTree& t) {
-    BuildInitialTree(t);
-    t.AppendChild(GetHeaderNode(t), {NodeKind::Region, 0, "main : fill"});
-    const NodeId body = GetBodyNode(t);
-    const NodeId seq = t.AppendChild(body, {NodeKind::Sequence, 0, "Sequence"});
-    t.AppendChild(seq, {NodeKind::RealText, 0, "main - a.rt"});
-    const NodeId anchor = t.AppendChild(seq, {NodeKind::Anchor, 0, "Anchor"});
-    t.AppendChild(anchor, {NodeKind::Image, 10000, "main - b.gif"});
-    t.AppendChild(body, {NodeKind::RealMedia, 0, "v.rm"});
-}
 
 NodeId Find(const PresentationTree& t, const QString& label) {
     const std::string wanted = label.toStdString();
@@ -51,21 +35,9 @@ NodeId Find(const PresentationTree& t, const QString& label) {
     return found;
 }
 
-// A document with its editor, the tree view and the controller over them, as the main
-// window holds them.
-struct Fixture {
-    TempSettings settings;
-    CKelvaneDoc doc;
-    DocumentEditor editor{doc};
-    FakeFileChooser chooser;
-    std::unique_ptr<CKelvaneView> view;
-    std::unique_ptr<CommandController> commands;
-
+// The sample presentation in the view, with the region "main" or without any.
+struct Fixture : ViewFixture {
     explicit Fixture(bool withRegion = true) {
-        view = std::make_unique<CKelvaneView>(editor, settings.Store(), chooser);
-        commands = std::make_unique<CommandController>(editor, *view, settings.Store());
-        view->resize(500, 700);
-        view->show();
         PresentationTree t;
         BuildSample(t);
         LoadThroughHint(*view, t);

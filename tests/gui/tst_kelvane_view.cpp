@@ -21,6 +21,7 @@
 #include "support/fake_file_chooser.h"
 #include "support/modal.h"
 #include "support/temp_settings.h"
+#include "support/view_fixture.h"
 #include "support/view_load.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"
@@ -32,22 +33,6 @@ namespace {
 
 PresentationNode N(NodeKind k, const char* label, uint32_t data = 0) {
     return {k, data, label};
-}
-
-// Script
-//   Header: Root Layout, "main : fill"
-//   Body
-//     Sequence: RealText "main - a.rt", Anchor (Image "main - b.gif")
-//     RealMedia "v.rm"
-void BuildSample(PresentationTree& t) {
-    BuildInitialTree(t);
-    t.AppendChild(GetHeaderNode(t), N(NodeKind::Region, "main : fill"));
-    const NodeId body = GetBodyNode(t);
-    const NodeId seq = t.AppendChild(body, N(NodeKind::Sequence, "Sequence"));
-    t.AppendChild(seq, N(NodeKind::RealText, "main - a.rt"));
-    const NodeId anchor = t.AppendChild(seq, N(NodeKind::Anchor, "Anchor"));
-    t.AppendChild(anchor, N(NodeKind::Image, "main - b.gif", 10000));
-    t.AppendChild(body, N(NodeKind::RealMedia, "v.rm"));
 }
 
 NodeId Find(const PresentationTree& t, const std::string& label) {
@@ -68,21 +53,7 @@ std::vector<std::string> Labels(const PresentationTree& t, NodeId parent) {
     return out;
 }
 
-struct Fixture {
-    TempSettings settings;
-    CKelvaneDoc doc;
-    DocumentEditor editor{doc};
-    FakeFileChooser chooser;
-    std::unique_ptr<CKelvaneView> view;
-    std::unique_ptr<CommandController> commands;
-
-    Fixture() {
-        view = std::make_unique<CKelvaneView>(editor, settings.Store(), chooser);
-        commands = std::make_unique<CommandController>(editor, *view, settings.Store());
-        view->resize(500, 700);
-        view->show();
-        view->activateWindow();
-    }
+struct Fixture : ViewFixture {
     PresentationTree& Tree() { return view->Tree(); }
 
     // Loads a presentation into the view the way the document does: through the load hint.
