@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 #include <QTimerEvent>
 
@@ -145,17 +147,33 @@ CKelvaneView::CKelvaneView(DocumentEditor& editor, SettingsStore& store, FileCho
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Nodes are moved by the view's own mouse handling (see mouseMoveEvent) and files are
-    // dropped through its own drop handlers: the item view's built-in drag and drop, its
-    // scrolling at the edges and its expanding of hovered nodes stay off.
-    setDragDropMode(QAbstractItemView::NoDragDrop);
-    setDragEnabled(false);
+    // Nodes are moved by the item view's drag and drop, files from elsewhere are dropped
+    // through the same handlers. The tree neither scrolls nor expands nodes during a drag
+    // (no auto-scroll; the rows view has no hover expanding), and the drop highlight is the
+    // view's own (a whole line, never a between-lines mark).
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
+    setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(false);
     setAutoScroll(false);
     // Also makes the viewport a drop site, so that files dropped on the tree reach the view
     // rather than the frame.
     setAcceptDrops(true);
+    model_->SetEditor(editor_);
     SetPresentationModel(model_.get());
+    // A node moved by a drop shows collapsed, its subtree too, as a node newly placed there
+    // would; it keeps its id, so the selection stays on it.
+    connect(model_.get(), &PresentationModel::nodeDropped, this, [this](const QModelIndex& index) {
+        const NodeId moved = model_->NodeOf(index);
+        if (moved == kNoNode)
+            return;
+        std::vector<NodeId> nodes;
+        tree_.ForEachInSubtree(moved, [&](NodeId n, uint32_t) { nodes.push_back(n); });
+        ChangeExpandedInBatch([&] {
+            for (NodeId n : nodes)
+                tree_.SetExpanded(n, false);
+        });
+    });
 
     // A container that receives its first child shows collapsed, whatever its flag said
     // while it was empty (after a load every node is flagged expanded). Any other node
@@ -177,16 +195,11 @@ CKelvaneView::CKelvaneView(DocumentEditor& editor, SettingsStore& store, FileCho
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit commandStateChanged(); });
-    // A drag whose nodes may be going away ends without a move; the ids it holds would
-    // otherwise name other nodes once reused.
-    connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
-        if (drag_.dragging)
-            FinishDrag();
-    });
-    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        if (drag_.dragging)
-            FinishDrag();
-    });
+    // A drag whose nodes may be going away ends without a move, and so does its drag loop.
+    connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { AbandonDrag(); });
+    connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { AbandonDrag(); });
     // A tree built, loaded or swapped in whole shows its nodes' expanded flags (the view
     // counts its rows again on the reset).
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
@@ -202,8 +215,6 @@ CKelvaneView::CKelvaneView(DocumentEditor& editor, SettingsStore& store, FileCho
 
 CKelvaneView::~CKelvaneView() {
     startTimer_.stop();
-    if (drag_.dragging)
-        viewport()->releaseMouse();
     // The view goes before the document in some shutdown orders; leave no dangling observer.
     doc_.RemoveObserver(this);
     SetPresentationModel(nullptr);
@@ -589,35 +600,15 @@ bool CKelvaneView::CanDropOn(NodeId dragged, NodeId target) const {
 }
 
 bool CKelvaneView::MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint) {
-    const bool onNode = indexAt(releasePoint).isValid();
-    NodeId parent;
-    uint32_t row;
-    if (!DropPlace(tree_, dragged, target, onNode, parent, row))
-        return false;
-    if (!editor_->Make<MoveSubtreeCommand>(dragged, parent, row))
-        return false;
-    // A moved node shows collapsed, its subtree too, as a node newly placed there would.
-    std::vector<NodeId> moved;
-    tree_.ForEachInSubtree(dragged, [&](NodeId n, uint32_t) { moved.push_back(n); });
-    for (NodeId n : moved)
-        tree_.SetExpanded(n, false);
-    return true;
+    return model_->DropNode(dragged, target, indexAt(releasePoint).isValid());
 }
 
 void CKelvaneView::mousePressEvent(QMouseEvent* event) {
-    if (drag_.dragging) {
-        // Other buttons pressed during a drag do nothing.
-        event->accept();
-        return;
-    }
-    if (event->button() == Qt::LeftButton) {
-        pressPos_ = event->position().toPoint();
-        pressIndex_ = indexAt(pressPos_);
-    } else {
-        pressIndex_ = QPersistentModelIndex();
-    }
+    const QPoint pos = event->position().toPoint();
+    pressIndex_ = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(pos))
+                                                    : QPersistentModelIndex();
     // A press where no node is keeps the selection (a double-click there edits it).
-    if (!indexAt(event->position().toPoint()).isValid()) {
+    if (!indexAt(pos).isValid()) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
@@ -625,83 +616,93 @@ void CKelvaneView::mousePressEvent(QMouseEvent* event) {
     TreeRowsView::mousePressEvent(event);
 }
 
-void CKelvaneView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    if (drag_.dragging) {
-        TrackDrag(pos);
-        event->accept();
-        return;
-    }
-    if (pressIndex_.isValid() && (event->buttons() & Qt::LeftButton) &&
-        (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
-        // The pointer left the pressed node far enough with the button held: the begin-drag
-        // notification, once per press.
-        const NodeId candidate = model_->NodeOf(pressIndex_);
-        pressIndex_ = QPersistentModelIndex();
-        if (BeginDrag(candidate, pos)) {
-            TrackDrag(pos);
-            event->accept();
-            return;
-        }
-    }
-    TreeRowsView::mouseMoveEvent(event);
-}
-
 void CKelvaneView::mouseReleaseEvent(QMouseEvent* event) {
-    if (drag_.dragging) {
-        if (event->button() == Qt::LeftButton)
-            EndDrag(event->position().toPoint());
-        event->accept();
-        return;
-    }
     pressIndex_ = QPersistentModelIndex();
     TreeRowsView::mouseReleaseEvent(event);
 }
 
-bool CKelvaneView::BeginDrag(NodeId candidate, const QPoint& pos) {
-    if (candidate == kNoNode || !tree_.IsValid(candidate))
-        return false;
+void CKelvaneView::startDrag(Qt::DropActions) {
+    // The node the button went down on, once per press. (The item view's own idea of the
+    // pressed node may be an older press: presses on a plus or minus, or where no node is,
+    // do not reach it.)
+    const QModelIndex pressed = pressIndex_;
+    pressIndex_ = QPersistentModelIndex();
+    const NodeId candidate = model_->NodeOf(pressed);
+    if (candidate == kNoNode || drag_.dragging)
+        return;
     // The Script, the Header, the Body, the Root Layout and the regions stay where they are.
-    const NodeKind kind = tree_.Kind(candidate);
-    if (kind >= NodeKind::Script && kind <= NodeKind::Region)
-        return false;
+    if (!(model_->flags(pressed) & Qt::ItemIsDragEnabled))
+        return;
+    std::unique_ptr<QMimeData> data(model_->mimeData({pressed}));
+    if (!data)
+        return;
 
     drag_.dragging = true;
     drag_.dragged = candidate;
     drag_.dropTarget = kNoNode;
-    drag_.image = MakeDragImage(kind, FromBytes(tree_.Label(candidate)), font());
-    drag_.imagePos = pos;
-    drag_.imageShown = true;
-    // The press began a selection gesture of the item view; the drag replaces it.
-    setState(NoState);
-    viewport()->grabMouse();
-    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
-    return true;
+    drag_.image = MakeDragImage(tree_.Kind(candidate), FromBytes(tree_.Label(candidate)), font());
+    QPointer<CKelvaneView> self(this);
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(drag_.image);
+    drag->setHotSpot(QPoint(0, 0)); // the pointer is the image's top-left corner
+    if (dragRunner_) {
+        dragRunner_(*drag);
+    } else {
+        inDragLoop_ = true;
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
+        if (self)
+            inDragLoop_ = false;
+    }
+    if (drag)
+        drag->deleteLater();
+    if (!self)
+        return;
+    // The drop, when there was one, ended the drag. Still dragging: Esc in the drag loop, or
+    // the button went up outside the tree; the drag is cancelled.
+    if (drag_.dragging)
+        CancelDrag();
+}
+
+bool CKelvaneView::IsOwnDrag(const QMimeData* data) const {
+    return drag_.dragging && model_->DraggedNode(data) == drag_.dragged;
 }
 
 void CKelvaneView::TrackDrag(const QPoint& pos) {
-    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
-    drag_.imagePos = pos;
-    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
     // Over empty space the last target keeps its highlight.
     const NodeId hit = model_->NodeOf(indexAt(pos));
     if (hit != kNoNode)
         SetDropTarget(hit);
 }
 
-void CKelvaneView::EndDrag(const QPoint& releasePoint) {
-    // Released outside the tree: the drag ends as Esc ends it, nothing moves.
-    if (!viewport()->rect().contains(releasePoint)) {
-        CancelDrag();
-        return;
+void CKelvaneView::AnswerOwnDrag(QDragMoveEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    TrackDrag(pos);
+    // The highlight shows wherever the pointer is; the answer (the pointer's shape) tells
+    // whether a drop there would move the node.
+    const int row = indexAt(pos).isValid() ? -1 : 0;
+    if (viewport()->rect().contains(pos) &&
+        model_->canDropMimeData(event->mimeData(), Qt::MoveAction, row, 0,
+                                model_->IndexOf(drag_.dropTarget))) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
     }
-    const NodeId dragged = drag_.dragged;
-    const NodeId target = drag_.dropTarget;
+}
+
+bool CKelvaneView::DropDragged(const QMimeData* data, const QPoint& pos) {
+    // Released outside the tree: the drag ends as Esc ends it, nothing moves.
+    if (!viewport()->rect().contains(pos)) {
+        CancelDrag();
+        return false;
+    }
+    TrackDrag(pos);
+    const QModelIndex target = model_->IndexOf(drag_.dropTarget);
     // The drag is over before the tree changes.
     FinishDrag();
-    if (!CanDropOn(dragged, target))
-        return;
-    MoveDraggedNode(dragged, target, releasePoint);
+    const int row = indexAt(pos).isValid() ? -1 : 0;
+    return model_->dropMimeData(data, Qt::MoveAction, row, 0, target);
 }
 
 void CKelvaneView::CancelDrag() {
@@ -711,18 +712,22 @@ void CKelvaneView::CancelDrag() {
     FinishDrag();
     SelectNode(dragged);
     viewport()->update();
+    // A drag loop still running ends at once, without a drop.
+    if (inDragLoop_)
+        QDrag::cancel();
 }
 
 void CKelvaneView::AbandonDrag() {
+    if (!drag_.dragging)
+        return;
     FinishDrag();
+    if (inDragLoop_)
+        QDrag::cancel();
 }
 
 void CKelvaneView::FinishDrag() {
     if (!drag_.dragging)
         return;
-    viewport()->update(QRect(drag_.imagePos, drag_.image.size()));
-    drag_.imageShown = false;
-    viewport()->releaseMouse();
     drag_.dragging = false;
     SetDropTarget(kNoNode);
     drag_.dragged = kNoNode;
@@ -784,18 +789,21 @@ void CKelvaneView::DrawRowOverlay(QPainter& painter, NodeId node, const QRect& i
     painter.restore();
 }
 
-void CKelvaneView::paintEvent(QPaintEvent* event) {
-    TreeRowsView::paintEvent(event);
-    if (!drag_.imageShown || drag_.image.isNull())
-        return;
-    QPainter p(viewport());
-    p.setOpacity(0.75);
-    p.drawPixmap(drag_.imagePos, drag_.image);
-}
+// --- Drops: the view's own drag, and files from elsewhere ------------------------------------
 
-// --- Files dropped on the tree --------------------------------------------------------------
+// A drag of this view's nodes is answered by the model's rules. Any other drag is taken only
+// for the local files it carries: the nodes of another view or of another editor process are
+// refused (the clipboard carries them between documents and processes).
 
 void CKelvaneView::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsOwnDrag(event->mimeData())) {
+        // Taken, so that the moves that follow reach the view; each of them answers whether a
+        // drop there would move the node.
+        TrackDrag(event->position().toPoint());
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     if (DroppedFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
@@ -804,6 +812,10 @@ void CKelvaneView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CKelvaneView::dragMoveEvent(QDragMoveEvent* event) {
+    if (IsOwnDrag(event->mimeData())) {
+        AnswerOwnDrag(event);
+        return;
+    }
     if (DroppedFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
@@ -812,6 +824,15 @@ void CKelvaneView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CKelvaneView::dropEvent(QDropEvent* event) {
+    if (IsOwnDrag(event->mimeData())) {
+        if (DropDragged(event->mimeData(), event->position().toPoint())) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
     const QStringList paths = DroppedFiles(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -13,6 +14,10 @@
 #include "model/presentation_tree.h"
 #include "model/problems.h"
 #include "view/tree_rows_view.h"
+
+class QDrag;
+class QDragMoveEvent;
+class QMimeData;
 
 namespace kelvane {
 
@@ -37,12 +42,9 @@ struct DragState {
     NodeId dragged = kNoNode;
     // The node last shown with the drop highlight; kNoNode for none.
     NodeId dropTarget = kNoNode;
-    // The picture that follows the pointer: the dragged node's picture and label. Made anew
-    // for each drag and kept until the next one starts.
+    // The picture that follows the pointer: the dragged node's picture and label, its top-left
+    // corner at the pointer. Made anew for each drag and kept until the next one starts.
     QPixmap image;
-    // Where the image is drawn, in viewport coordinates: the pointer is its top-left corner.
-    QPoint imagePos;
-    bool imageShown = false;
 };
 
 class CKelvaneView : public TreeRowsView, public DocumentObserver {
@@ -103,11 +105,16 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     void DuplicateSelected();
 
     // --- Moving nodes with the mouse, and files dropped on the tree ---
+    // A node is moved by the item view's drag and drop: the drag carries the model's drag data
+    // and the drag image; the view follows it with the drop highlight and hands the drop to
+    // the model, which moves the node through the editor. Drops of files from elsewhere go
+    // through the same handlers.
     const DragState& Drag() const { return drag_; }
     // Whether dragged may be dropped on target (see the tree operation of the same name).
     bool CanDropOn(NodeId dragged, NodeId target) const;
     // Moves dragged for a drop on target released at releasePoint (viewport coordinates), as
-    // one undo step; the node keeps its id and subtree. False when nothing moved.
+    // one undo step; the node keeps its id, its subtree and the selection. False when the drop
+    // is refused.
     bool MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint);
     // Esc during a drag: the drag ends, the dragged node is selected and the tree stays as
     // it was. Does nothing while no drag is in progress.
@@ -115,6 +122,11 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     // Ends a drag in progress without a move and leaves the selection as it is (before the
     // undo stack moves the nodes the drag holds). Does nothing while no drag is in progress.
     void AbandonDrag();
+    // How a started drag is carried out: by default QDrag::exec, which runs the platform's
+    // drag loop until the button goes up or Esc is pressed. The runner returns the drop's
+    // action. Tests hand in one that sends the drag's events itself.
+    using DragRunner = std::function<Qt::DropAction(QDrag& drag)>;
+    void SetDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
     // Files dropped at dropPoint (viewport coordinates), in the drop's order: each file whose
     // extension is in the media extension table becomes a clip at the node under the drop
     // point. A drop on the Script, the Header or empty space ends at the first such file; a
@@ -143,10 +155,9 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     void timerEvent(QTimerEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void DrawRowOverlay(QPainter& painter, NodeId node, const QRect& itemRect) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -155,10 +166,16 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     void BuildNewPresentation();
     // Lays the rows out at once after the tree changed, before the next paint.
     void LayOutNow();
-    bool BeginDrag(NodeId candidate, const QPoint& pos);
+    // Whether the drag data is this view's own drag in progress.
+    bool IsOwnDrag(const QMimeData* data) const;
+    // Follows the pointer of a drag over the viewport: the node under it becomes the drop
+    // target; over empty space the last target stays.
     void TrackDrag(const QPoint& pos);
-    void EndDrag(const QPoint& releasePoint);
-    // Leaves the dragging state: no image, no capture, no highlight, no dragged node.
+    // Accepts a move of this view's own drag where a drop would move the node, else ignores it.
+    void AnswerOwnDrag(QDragMoveEvent* event);
+    // The drop of this view's own drag at pos; false when it is refused.
+    bool DropDragged(const QMimeData* data, const QPoint& pos);
+    // Leaves the dragging state: no highlight, no dragged node.
     void FinishDrag();
     void SetDropTarget(NodeId node);
     void UpdateRowOf(NodeId node);
@@ -177,11 +194,13 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     uint32_t textDuration_ = 10000;
     QBasicTimer startTimer_;
     DragState drag_;
+    DragRunner dragRunner_;
+    // QDrag::exec is running the platform's drag loop.
+    bool inDragLoop_ = false;
     std::unordered_map<NodeId, ProblemSeverity> problemMarks_;
-    // The node a left-button press landed on, and where: a drag starts from there once the
-    // pointer has moved far enough with the button held.
+    // The node a left-button press landed on: the item view's drag, once the pointer has moved
+    // far enough with the button held, carries that node.
     QPersistentModelIndex pressIndex_;
-    QPoint pressPos_;
 };
 
 } // namespace kelvane

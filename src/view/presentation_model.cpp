@@ -1,11 +1,33 @@
 #include "view/presentation_model.h"
 
+#include <QCoreApplication>
+#include <QMimeData>
+#include <atomic>
+#include <limits>
+
+#include "edit/document_editor.h"
+#include "edit/move_subtree_command.h"
+#include "model/node_clipboard.h"
+#include "model/tree_ops.h"
 #include "view/node_pictures.h"
 
 namespace kelvane {
 
+namespace {
+
+quint64 NextModelSerial() {
+    static std::atomic<quint64> next{0};
+    return ++next;
+}
+
+bool IsDraggable(NodeKind kind) {
+    return IsContainer(kind) || IsClip(kind);
+}
+
+} // namespace
+
 PresentationModel::PresentationModel(PresentationTree& tree, QObject* parent)
-    : QAbstractItemModel(parent), tree_(tree) {
+    : QAbstractItemModel(parent), tree_(tree), serial_(NextModelSerial()) {
     tree_.AddObserver(this);
 }
 
@@ -101,9 +123,102 @@ Qt::ItemFlags PresentationModel::flags(const QModelIndex& index) const {
     // expanded state for it: Expand All would otherwise hold a persistent index for every
     // clip, and every row inserted or removed would walk them all. A clip that does hold
     // children (a foreign file) expands as any other node.
-    if (IsClip(tree_.Kind(n)) && !tree_.HasChildren(n))
+    const NodeKind kind = tree_.Kind(n);
+    if (IsClip(kind) && !tree_.HasChildren(n))
         f |= Qt::ItemNeverHasChildren;
+    if (editor_) {
+        if (IsDraggable(kind))
+            f |= Qt::ItemIsDragEnabled;
+        if (IsDraggable(kind) || kind == NodeKind::Body)
+            f |= Qt::ItemIsDropEnabled;
+    }
     return f;
+}
+
+// --- Drag and drop ---------------------------------------------------------------------------
+
+QByteArray PresentationModel::DragToken() const {
+    return QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+           QByteArray::number(serial_);
+}
+
+NodeId PresentationModel::DraggedNode(const QMimeData* data) const {
+    const QString format = QString::fromLatin1(kDraggedNodeMimeType);
+    if (!data || !data->hasFormat(format))
+        return kNoNode;
+    // "<process> <model> <node>"
+    const QByteArray bytes = data->data(format);
+    const qsizetype cut = bytes.lastIndexOf(' ');
+    if (cut <= 0 || bytes.left(cut) != DragToken())
+        return kNoNode;
+    bool ok = false;
+    const qulonglong node = bytes.mid(cut + 1).toULongLong(&ok);
+    if (!ok || node == kNoNode || node > std::numeric_limits<NodeId>::max())
+        return kNoNode;
+    const NodeId id = static_cast<NodeId>(node);
+    return tree_.IsValid(id) ? id : kNoNode;
+}
+
+bool PresentationModel::CanDropNode(NodeId node, NodeId target, bool onNode) const {
+    if (!editor_ || !CanDropOn(tree_, node, target))
+        return false;
+    NodeId parent;
+    uint32_t row;
+    return DropPlace(tree_, node, target, onNode, parent, row);
+}
+
+bool PresentationModel::DropNode(NodeId node, NodeId target, bool onNode) {
+    if (!CanDropNode(node, target, onNode))
+        return false;
+    NodeId parent;
+    uint32_t row;
+    DropPlace(tree_, node, target, onNode, parent, row);
+    // A node put back where it is: the editor makes no step of it.
+    if (editor_->Make<MoveSubtreeCommand>(node, parent, row))
+        emit nodeDropped(IndexOf(node));
+    return true;
+}
+
+QStringList PresentationModel::mimeTypes() const {
+    return {QString::fromLatin1(kNodesMimeType), QString::fromLatin1(kDraggedNodeMimeType)};
+}
+
+QMimeData* PresentationModel::mimeData(const QModelIndexList& indexes) const {
+    if (!editor_ || indexes.size() != 1)
+        return nullptr;
+    const NodeId node = NodeOf(indexes.front());
+    if (node == kNoNode || !IsDraggable(tree_.Kind(node)))
+        return nullptr;
+    auto* data = new QMimeData;
+    const std::string records = EncodeCopiedNodes(CopyNodes(editor_->Document(), node));
+    data->setData(QString::fromLatin1(kNodesMimeType),
+                  QByteArray(records.data(), static_cast<qsizetype>(records.size())));
+    data->setData(QString::fromLatin1(kDraggedNodeMimeType),
+                  DragToken() + ' ' + QByteArray::number(node));
+    return data;
+}
+
+bool PresentationModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                        const QModelIndex& parent) const {
+    if (action != Qt::MoveAction)
+        return false;
+    const NodeId node = DraggedNode(data);
+    return node != kNoNode && CanDropNode(node, NodeOf(parent), row == -1);
+}
+
+bool PresentationModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                     int column, const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    return DropNode(DraggedNode(data), NodeOf(parent), row == -1);
+}
+
+Qt::DropActions PresentationModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+Qt::DropActions PresentationModel::supportedDropActions() const {
+    return Qt::MoveAction;
 }
 
 void PresentationModel::BeforeInsert(NodeId parent, uint32_t row) {

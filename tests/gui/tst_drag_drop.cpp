@@ -1,11 +1,13 @@
 // Moving nodes in the tree view with the mouse, and media files dropped on the tree.
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDrag>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "app/command_controller.h"
@@ -13,6 +15,7 @@
 #include "edit/document_editor.h"
 #include "model/archive.h"
 #include "model/document.h"
+#include "model/node_clipboard.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
 #include "support/fake_file_chooser.h"
@@ -108,13 +111,73 @@ QStringList SubtreeDump(const PresentationTree& t, NodeId n) {
     return out;
 }
 
+// One drag of the view as the platform's drag loop carries it: the view has started it (a
+// press on a node and a move with the button held); the steps send the drag's events to the
+// viewport, the pointer starting inside it.
+class DragSession {
+  public:
+    DragSession(QWidget* viewport, QDrag& drag) : viewport_(viewport), drag_(drag) {}
+
+    // The pointer enters the viewport at p; returns whether a drop there would be taken.
+    bool Enter(const QPoint& p) {
+        QDragEnterEvent enter(p, Qt::MoveAction, drag_.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport_, &enter);
+        return lastAnswer_ = enter.isAccepted();
+    }
+    // The pointer moves over the viewport to p (a point outside it: the view still hears of
+    // it, as a drag that left it before its leave arrives); returns the view's answer.
+    bool Move(const QPoint& p) {
+        QDragMoveEvent move(p, Qt::MoveAction, drag_.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport_, &move);
+        return lastAnswer_ = move.isAccepted();
+    }
+    // The pointer leaves the viewport.
+    void Leave() {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(viewport_, &leave);
+    }
+    // The button goes up at p over the viewport; returns whether the view took the drop.
+    bool Drop(const QPoint& p) {
+        QDropEvent drop(QPointF(p), Qt::MoveAction, drag_.mimeData(), Qt::NoButton, {});
+        QApplication::sendEvent(viewport_, &drop);
+        result_ = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        return drop.isAccepted();
+    }
+    bool LastAnswer() const { return lastAnswer_; }
+    Qt::DropAction Result() const { return result_; }
+
+  private:
+    QWidget* viewport_;
+    QDrag& drag_;
+    bool lastAnswer_ = false;
+    Qt::DropAction result_ = Qt::IgnoreAction;
+};
+
+// What the view handed to its drag when it started.
+struct StartedDrag {
+    bool started = false;
+    QPixmap pixmap;
+    QPoint hotSpot;
+    QStringList formats;
+    QByteArray records; // the nodes' records
+};
+
 // Drives a CKelvaneView with real mouse and drop events on its viewport.
 class ViewDriver {
   public:
-    explicit ViewDriver(CKelvaneView& view) : view_(view) {}
+    explicit ViewDriver(CKelvaneView& view) : view_(view) {
+        // A drag started outside RunDrag is counted and ends at once, without a drop.
+        view_.SetDragRunner([this](QDrag&) {
+            ++strayDrags_;
+            return Qt::IgnoreAction;
+        });
+    }
+    ~ViewDriver() { view_.SetDragRunner({}); }
 
     QWidget* Viewport() const { return view_.viewport(); }
     PresentationTree& Tree() { return view_.Tree(); }
+    // Drags the view started while no RunDrag was waiting for one.
+    int StrayDrags() const { return strayDrags_; }
 
     // The middle of a node's line, scrolled into view.
     QPoint At(NodeId n) {
@@ -140,24 +203,52 @@ class ViewDriver {
     }
     void Release(const QPoint& p) { QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, p); }
 
-    // Presses on the node and moves the pointer just past the drag distance along its line.
-    void StartDrag(const QString& label) {
+    // Presses on the node and moves the pointer along its line, a pixel and then just past
+    // the drag distance, with the button held. When the view starts its drag, steps run as
+    // its drag loop; what the drag carried is returned. Without a drag the button stays down.
+    StartedDrag RunDrag(const QString& label, const std::function<void(DragSession&)>& steps) {
+        StartedDrag started;
         const QPoint from = At(label);
+        view_.SetDragRunner([&](QDrag& drag) {
+            started.started = true;
+            started.pixmap = drag.pixmap();
+            started.hotSpot = drag.hotSpot();
+            if (const QMimeData* data = drag.mimeData()) {
+                started.formats = data->formats();
+                started.records = data->data(QString::fromLatin1(kNodesMimeType));
+            }
+            DragSession session(Viewport(), drag);
+            session.Enter(from + QPoint(QApplication::startDragDistance() + 1, 0));
+            steps(session);
+            return session.Result();
+        });
         Press(from);
+        MoveHeld(from + QPoint(1, 0));
         MoveHeld(from + QPoint(QApplication::startDragDistance() + 1, 0));
+        view_.SetDragRunner([this](QDrag&) {
+            ++strayDrags_;
+            return Qt::IgnoreAction;
+        });
+        return started;
     }
-    // A whole drag: from the node onto the target, then on to the release point.
-    void Drag(const QString& dragged, const QString& target, const QPoint& release) {
-        StartDrag(dragged);
-        MoveHeld(At(target));
-        MoveHeld(release);
-        Release(release);
+    // A whole drag: from the node onto the target, then on to the release point. Returns
+    // whether the view took the drop; lastAnswer gets its answer to the last move.
+    bool Drag(const QString& dragged, const QString& target, const QPoint& release,
+              bool* lastAnswer = nullptr) {
+        bool dropped = false;
+        const StartedDrag started = RunDrag(dragged, [&](DragSession& s) {
+            s.Move(At(target));
+            s.Move(release);
+            if (lastAnswer)
+                *lastAnswer = s.LastAnswer();
+            dropped = s.Drop(release);
+        });
+        if (!started.started)
+            qWarning("no drag started on %s", qPrintable(dragged));
+        return dropped;
     }
-    void Drag(const QString& dragged, const QString& target) {
-        StartDrag(dragged);
-        const QPoint onto = At(target);
-        MoveHeld(onto);
-        Release(onto);
+    bool Drag(const QString& dragged, const QString& target) {
+        return Drag(dragged, target, At(target));
     }
 
     // Files dragged in from outside and dropped at pos: enter, move, drop. Returns whether
@@ -188,6 +279,7 @@ class ViewDriver {
 
   private:
     CKelvaneView& view_;
+    int strayDrags_ = 0;
 };
 
 struct Fixture {
@@ -238,6 +330,11 @@ class TestDragDrop : public QObject {
     void cancelWithoutDragDoesNothing();
     void dragEndsWhenTheTreeChanges();
     void deepSubtreeMoves();
+    void foreignNodeDragsAreRefused_data();
+    void foreignNodeDragsAreRefused();
+    void modelDropsThroughTheEditor_data();
+    void modelDropsThroughTheEditor();
+    void modelWithoutEditorOffersNoDrags();
     void fileDrops_data();
     void fileDrops();
     void fileDropIsAnsweredBeforeInserting();
@@ -329,15 +426,25 @@ void TestDragDrop::moves() {
     QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
     const QStringList before = SubtreeDump(f.Tree(), f.N(dragged));
     const QStringList whole = DumpTree(f.Tree());
+    const NodeId id = f.N(dragged);
     const QPoint release = emptySpace ? f.D().EmptySpace() : f.D().At(target);
     QVERIFY(!f.view->indexAt(f.D().EmptySpace()).isValid());
 
-    f.D().Drag(dragged, target, release);
+    bool lastAnswer = false;
+    const bool dropped = f.D().Drag(dragged, target, release, &lastAnswer);
 
     QVERIFY(!f.view->Drag().dragging);
+    QCOMPARE(f.view->Drag().dropTarget, kNoNode);
+    // The pointer's answer over the release point and the drop itself follow the rule.
+    QCOMPARE(lastAnswer, !body.isEmpty());
+    QCOMPARE(dropped, !body.isEmpty());
+    // The press selected the dragged node; moved or not, it stays selected under its id.
+    QCOMPARE(f.N(dragged), id);
+    QCOMPARE(f.view->SelectedNode(), id);
     if (body.isEmpty()) {
         QCOMPARE(DumpTree(f.Tree()), whole);
         QVERIFY(!f.doc.IsModified());
+        QCOMPARE(f.editor.Stack().count(), 0);
         return;
     }
     QCOMPARE(f.Body(), body);
@@ -375,66 +482,100 @@ void TestDragDrop::dragStateFollowsThePointer() {
     Fixture f(BuildMoveSample);
     const NodeId a = f.N("a.rt");
     const NodeId c = f.N("c.rm");
-    const QColor plain = f.D().LineEnd(c);
-
-    f.D().StartDrag("a.rt");
-    const DragState& drag = f.view->Drag();
-    QVERIFY(drag.dragging);
-    QCOMPARE(drag.dragged, a);
-    // The drag image shows the node's picture and its label.
-    QVERIFY(drag.imageShown);
-    QVERIFY(drag.image.width() > NodePictures::kPictureWidth + 10);
-    QVERIFY(drag.image.height() >= NodePictures::kPictureHeight);
-
-    const QPoint onC = f.D().At(c);
-    f.D().MoveHeld(onC);
-    QCOMPARE(drag.dropTarget, c);
-    QCOMPARE(drag.imagePos, onC); // the pointer is the image's top-left corner
-    // The target's line is highlighted in a colour of its own, not the selection's.
-    const QColor lit = f.D().LineEnd(c);
-    QVERIFY(lit != plain);
-    QVERIFY(lit.red() > lit.blue());
-    QCOMPARE(f.view->SelectedNode(), a);
-
-    // The highlight moves with the target; only one node has it.
     const NodeId d = f.N("d.txt");
-    f.D().MoveHeld(f.D().At(d));
-    QCOMPARE(drag.dropTarget, d);
-    QCOMPARE(f.D().LineEnd(c), plain);
+    const NodeId header = f.N("Header");
+    const QColor plain = f.D().LineEnd(c);
+    const QColor plainHeader = f.D().LineEnd(header);
+    const CopiedNodes expected = CopyNodes(f.doc, a);
+    const DragState& drag = f.view->Drag();
 
-    // The image is drawn where the pointer is.
-    const QPoint empty = f.D().EmptySpace() - QPoint(0, 30);
-    f.D().MoveHeld(empty);
-    const QColor underImage = f.D().Viewport()->grab().toImage().pixelColor(
-        empty + QPoint(NodePictures::kPictureWidth / 2, 8));
+    const StartedDrag started = f.D().RunDrag("a.rt", [&](DragSession& s) {
+        QVERIFY(drag.dragging);
+        QCOMPARE(drag.dragged, a);
+        QVERIFY(s.Move(f.D().At(c)));
+        QCOMPARE(drag.dropTarget, c);
+        // The target's line is highlighted in a colour of its own, not the selection's.
+        const QColor lit = f.D().LineEnd(c);
+        QVERIFY(lit != plain);
+        QVERIFY(lit.red() > lit.blue());
+        QCOMPARE(f.view->SelectedNode(), a);
 
-    f.D().Release(f.D().At(d));
+        // The highlight moves with the target; only one node has it.
+        QVERIFY(s.Move(f.D().At(d)));
+        QCOMPARE(drag.dropTarget, d);
+        QCOMPARE(f.D().LineEnd(c), plain);
+
+        // A refused target is highlighted too; the answer tells that no drop is taken there.
+        QVERIFY(!s.Move(f.D().At(header)));
+        QCOMPARE(drag.dropTarget, header);
+        QVERIFY(f.D().LineEnd(header) != plainHeader);
+        QVERIFY(s.Move(f.D().At(d)));
+        QCOMPARE(f.D().LineEnd(header), plainHeader);
+        QVERIFY(s.Drop(f.D().At(d)));
+        QCOMPARE(s.Result(), Qt::MoveAction);
+    });
+    QVERIFY(started.started);
+    QCOMPARE(f.D().StrayDrags(), 0);
+
+    // The drag image shows the node's picture and its label, the pointer at its top-left
+    // corner; the view keeps it until the next drag.
+    QCOMPARE(started.hotSpot, QPoint(0, 0));
+    QVERIFY(started.pixmap.width() > NodePictures::kPictureWidth + 10);
+    QVERIFY(started.pixmap.height() >= NodePictures::kPictureHeight);
+    QCOMPARE(started.pixmap.toImage(), drag.image.toImage());
+    const QImage image = started.pixmap.toImage();
+    const QColor ground = image.pixelColor(image.width() - 1, 0);
+    int pictureInk = 0;
+    int labelInk = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor px = image.pixelColor(x, y);
+            if (px == ground)
+                continue;
+            if (x < NodePictures::kPictureWidth)
+                ++pictureInk;
+            else if (px.lightness() < 128)
+                ++labelInk;
+        }
+    QVERIFY(pictureInk > 20);
+    QVERIFY(labelInk > 10);
+
+    // The drag carries the model's data: the node's records as the clipboard holds them, and
+    // which node it is.
+    QVERIFY(started.formats.contains(QString::fromLatin1(kNodesMimeType)));
+    QVERIFY(started.formats.contains(QString::fromLatin1(kDraggedNodeMimeType)));
+    QVERIFY(!started.formats.contains(QStringLiteral("text/plain")));
+    CopiedNodes carried;
+    std::string error;
+    QVERIFY(DecodeCopiedNodes(
+        std::string_view(started.records.constData(), size_t(started.records.size())), carried,
+        error));
+    QCOMPARE(carried, expected);
+
     QVERIFY(!drag.dragging);
     QCOMPARE(drag.dropTarget, kNoNode);
     QCOMPARE(drag.dragged, kNoNode);
-    QVERIFY(!drag.imageShown);
-    QVERIFY(!drag.image.isNull()); // kept until the next drag
     QCOMPARE(f.D().LineEnd(f.N("d.txt")), plain);
-    const QColor afterwards = f.D().Viewport()->grab().toImage().pixelColor(
-        empty + QPoint(NodePictures::kPictureWidth / 2, 8));
-    QVERIFY(underImage != afterwards);
     QCOMPARE(f.Body(), QStringLiteral("Body(seq1(b.gif c.rm a.rt d.txt) seq2(e.ra anchor2(f.swf)) "
                                       "par1(g.rp) anchor1(h.gif) j.rm)"));
+    QCOMPARE(f.editor.Stack().count(), 1);
 }
 
 void TestDragDrop::emptySpaceKeepsTheLastTarget() {
     Fixture f(BuildMoveSample);
-    f.D().StartDrag("j.rm");
-    f.D().MoveHeld(f.D().At("seq2"));
     const QPoint empty = f.D().EmptySpace();
-    f.D().MoveHeld(empty);
-    QCOMPARE(f.view->Drag().dropTarget, f.N("seq2"));
-    // Released there, the placement rule for empty space applies: the target's parent.
-    f.D().Release(empty);
+    f.D().RunDrag("j.rm", [&](DragSession& s) {
+        QVERIFY(s.Move(f.D().At("seq2")));
+        QVERIFY(s.Move(empty));
+        QCOMPARE(f.view->Drag().dropTarget, f.N("seq2"));
+        // Released there, the placement rule for empty space applies: the target's parent.
+        QVERIFY(s.Drop(empty));
+    });
     QCOMPARE(f.Body(), QStringLiteral("Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
                                       "par1(g.rp) anchor1(h.gif) j.rm)"));
-    // j.rm was moved to where it was: nothing changed.
+    // j.rm was moved to where it was: nothing changed, and no step was made.
     QVERIFY(!f.doc.IsModified());
+    QCOMPARE(f.editor.Stack().count(), 0);
 }
 
 void TestDragDrop::noDragOnFixedAndLayoutNodes_data() {
@@ -447,13 +588,16 @@ void TestDragDrop::noDragOnFixedAndLayoutNodes() {
     QFETCH(QString, node);
     Fixture f(BuildMoveSample);
     const QStringList whole = DumpTree(f.Tree());
-    f.D().StartDrag(node);
+    QVERIFY(!(f.view->Model().flags(f.view->Model().IndexOf(f.N(node))) & Qt::ItemIsDragEnabled));
+    const StartedDrag started = f.D().RunDrag(node, [](DragSession&) {});
+    QVERIFY(!started.started);
     QVERIFY(!f.view->Drag().dragging);
     const QPoint onto = f.D().At("seq1");
     f.D().MoveHeld(onto);
     QVERIFY(!f.view->Drag().dragging);
     QCOMPARE(f.view->Drag().dropTarget, kNoNode);
     f.D().Release(onto);
+    QCOMPARE(f.D().StrayDrags(), 0);
     QCOMPARE(DumpTree(f.Tree()), whole);
     QVERIFY(!f.doc.IsModified());
 }
@@ -472,55 +616,66 @@ void TestDragDrop::plainClickStillSelects() {
     QVERIFY(!f.view->Drag().dragging);
     f.D().Release(p + QPoint(1, 1));
     QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
+    QCOMPARE(f.D().StrayDrags(), 0);
     QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
 }
 
 void TestDragDrop::escapeCancels_data() {
-    QTest::addColumn<bool>("key"); // the Esc key, or command 32783
-    QTest::newRow("Esc key") << true;
-    QTest::newRow("command") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc key") << "key";     // reaching the view
+    QTest::newRow("command") << "command"; // 32783
+    QTest::newRow("drag loop") << "loop";  // the platform's loop ends without a drop
 }
 
 void TestDragDrop::escapeCancels() {
-    QFETCH(bool, key);
+    QFETCH(QString, how);
     Fixture f(BuildMoveSample);
     const QStringList whole = DumpTree(f.Tree());
-    f.D().StartDrag("a.rt");
     const QPoint onC = f.D().At("c.rm");
-    f.D().MoveHeld(onC);
-    QVERIFY(f.view->Drag().dragging);
-    // Something else got selected meanwhile; the cancel selects the dragged node again.
-    f.view->SelectNode(f.N("j.rm"));
-    if (key)
-        QTest::keyClick(f.view.get(), Qt::Key_Escape);
-    else
-        QVERIFY(f.commands->OnCommand(ID_CANCEL_DRAG));
+    f.D().RunDrag("a.rt", [&](DragSession& s) {
+        QVERIFY(s.Move(onC));
+        QVERIFY(f.view->Drag().dragging);
+        // Something else got selected meanwhile; the cancel selects the dragged node again.
+        f.view->SelectNode(f.N("j.rm"));
+        if (how == "loop")
+            return;
+        if (how == "key")
+            QTest::keyClick(f.view.get(), Qt::Key_Escape);
+        else
+            QVERIFY(f.commands->OnCommand(ID_CANCEL_DRAG));
+        QVERIFY(!f.view->Drag().dragging);
+        QCOMPARE(f.view->Drag().dropTarget, kNoNode);
+        QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
+        // The button goes up afterwards: nothing moves.
+        QVERIFY(!s.Move(onC));
+        QVERIFY(!s.Drop(onC));
+    });
     QVERIFY(!f.view->Drag().dragging);
     QCOMPARE(f.view->Drag().dropTarget, kNoNode);
-    QVERIFY(!f.view->Drag().imageShown);
     QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
-    // The button goes up afterwards: nothing moves.
-    f.D().Release(onC);
     QCOMPARE(DumpTree(f.Tree()), whole);
     QVERIFY(!f.doc.IsModified());
+    QCOMPARE(f.editor.Stack().count(), 0);
 }
 
 void TestDragDrop::releaseOutsideTheViewCancels_data() {
-    QTest::addColumn<QPoint>("offset"); // from the viewport's corners
-    QTest::newRow("left") << QPoint(-20, 0);
-    QTest::newRow("above") << QPoint(0, -20);
-    QTest::newRow("right") << QPoint(20, 0);
-    QTest::newRow("below") << QPoint(0, 20);
+    QTest::addColumn<QPoint>("offset");    // from the viewport's corners
+    QTest::addColumn<bool>("dropArrives"); // the drop still reaches the viewport, or a leave
+    for (bool drop : {false, true}) {
+        const char* how = drop ? "drop there" : "left";
+        QTest::addRow("left, %s", how) << QPoint(-20, 0) << drop;
+        QTest::addRow("above, %s", how) << QPoint(0, -20) << drop;
+        QTest::addRow("right, %s", how) << QPoint(20, 0) << drop;
+        QTest::addRow("below, %s", how) << QPoint(0, 20) << drop;
+    }
 }
 
 void TestDragDrop::releaseOutsideTheViewCancels() {
     QFETCH(QPoint, offset);
+    QFETCH(bool, dropArrives);
     Fixture f(BuildMoveSample);
     const QStringList whole = DumpTree(f.Tree());
-    f.D().StartDrag("a.rt");
     const QPoint onC = f.D().At("c.rm");
-    f.D().MoveHeld(onC);
-    QCOMPARE(f.view->Drag().dropTarget, f.N("c.rm"));
     const QRect r = f.D().Viewport()->rect();
     QPoint outside = onC;
     if (offset.x() < 0)
@@ -531,13 +686,26 @@ void TestDragDrop::releaseOutsideTheViewCancels() {
         outside.setY(offset.y());
     if (offset.y() > 0)
         outside.setY(r.bottom() + offset.y());
-    f.D().MoveHeld(outside);
-    f.D().Release(outside);
+    f.D().RunDrag("a.rt", [&](DragSession& s) {
+        QVERIFY(s.Move(onC));
+        QCOMPARE(f.view->Drag().dropTarget, f.N("c.rm"));
+        f.view->SelectNode(f.N("j.rm"));
+        // Past the viewport's edge no drop is taken, and the last target stays.
+        QVERIFY(!s.Move(outside));
+        QCOMPARE(f.view->Drag().dropTarget, f.N("c.rm"));
+        if (dropArrives) {
+            QVERIFY(!s.Drop(outside));
+            QVERIFY(!f.view->Drag().dragging);
+        } else {
+            s.Leave();
+        }
+    });
     QVERIFY(!f.view->Drag().dragging);
-    QVERIFY(!f.view->Drag().imageShown);
+    QCOMPARE(f.view->Drag().dropTarget, kNoNode);
     QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
     QCOMPARE(DumpTree(f.Tree()), whole);
     QVERIFY(!f.doc.IsModified());
+    QCOMPARE(f.editor.Stack().count(), 0);
 }
 
 void TestDragDrop::cancelWithoutDragDoesNothing() {
@@ -550,19 +718,22 @@ void TestDragDrop::cancelWithoutDragDoesNothing() {
 
 void TestDragDrop::dragEndsWhenTheTreeChanges() {
     // A node removed during a drag (here by Delete) ends the drag without a move, so that the
-    // release never acts on a node id that now names another node.
+    // drop never acts on a node that is gone or on one that took its place.
     Fixture f(BuildMoveSample);
-    f.D().StartDrag("a.rt");
     const QPoint onC = f.D().At("c.rm");
-    f.D().MoveHeld(onC);
-    f.view->SelectNode(f.N("a.rt"));
-    f.commands->OnCommand(ID_EDIT_DELETE);
-    QVERIFY(!f.view->Drag().dragging);
-    f.view->SelectNode(f.N("Body"));
-    f.commands->OnCommand(ID_INSERT_SEQUENCE); // may reuse the deleted node's id
-    f.D().Release(onC);
+    f.D().RunDrag("a.rt", [&](DragSession& s) {
+        QVERIFY(s.Move(onC));
+        f.view->SelectNode(f.N("a.rt"));
+        f.commands->OnCommand(ID_EDIT_DELETE);
+        QVERIFY(!f.view->Drag().dragging);
+        f.view->SelectNode(f.N("Body"));
+        f.commands->OnCommand(ID_INSERT_SEQUENCE); // may reuse the deleted node's id
+        QVERIFY(!s.Move(onC));
+        QVERIFY(!s.Drop(onC));
+    });
     QCOMPARE(f.Body(), QStringLiteral("Body(seq1(b.gif c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
                                       "par1(g.rp) anchor1(h.gif) j.rm Sequence)"));
+    QCOMPARE(f.editor.Stack().count(), 2);
 }
 
 void TestDragDrop::deepSubtreeMoves() {
@@ -579,7 +750,7 @@ void TestDragDrop::deepSubtreeMoves() {
     });
     const size_t count = f.Tree().NodeCount();
     f.view->scrollToTop();
-    f.D().Drag("top", "k.rm");
+    QVERIFY(f.D().Drag("top", "k.rm"));
     QCOMPARE(f.Tree().NodeCount(), count);
     const NodeId top = f.N("top");
     QCOMPARE(f.Tree().Row(top), 0u);
@@ -587,6 +758,158 @@ void TestDragDrop::deepSubtreeMoves() {
     QCOMPARE(f.Tree().Depth(bottom), uint32_t(kDepth + 3));
     QVERIFY(IsInSubtree(f.Tree(), bottom, top));
     QCOMPARE(f.Tree().Data(bottom), 1000u);
+}
+
+void TestDragDrop::foreignNodeDragsAreRefused_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("another view's drag") << "other view";
+    QTest::newRow("another process's drag") << "other process";
+    QTest::newRow("the clipboard's nodes") << "clipboard";
+    QTest::newRow("this view's data, no drag in progress") << "stale";
+}
+
+void TestDragDrop::foreignNodeDragsAreRefused() {
+    // Only this view's own drag moves nodes. Nodes dragged in from another view or another
+    // editor process are refused as a whole (they travel between documents through the
+    // clipboard), and so is drag data the view made but is no longer dragging.
+    QFETCH(QString, source);
+    Fixture f(BuildMoveSample);
+    Fixture other(BuildMoveSample);
+    PresentationModel& model = f.view->Model();
+    std::unique_ptr<QMimeData> data;
+    if (source == "other view") {
+        data.reset(other.view->Model().mimeData({other.view->Model().IndexOf(other.N("a.rt"))}));
+    } else if (source == "clipboard") {
+        data = std::make_unique<QMimeData>();
+        const std::string records = EncodeCopiedNodes(CopyNodes(f.doc, f.N("a.rt")));
+        data->setData(QString::fromLatin1(kNodesMimeType),
+                      QByteArray(records.data(), qsizetype(records.size())));
+    } else {
+        data.reset(model.mimeData({model.IndexOf(f.N("a.rt"))}));
+        if (source == "other process") {
+            // The same bytes, made by a process of another id.
+            const QString format = QString::fromLatin1(kDraggedNodeMimeType);
+            QList<QByteArray> fields = data->data(format).split(' ');
+            QCOMPARE(fields.size(), 3);
+            fields[0] = QByteArray::number(fields[0].toLongLong() + 1);
+            data->setData(format, fields.join(' '));
+        }
+    }
+    QVERIFY(data);
+    const NodeId onto = f.N("c.rm");
+    // The model takes only its own drag data.
+    const bool own = source == "stale";
+    QCOMPARE(model.DraggedNode(data.get()), own ? f.N("a.rt") : kNoNode);
+    QCOMPARE(model.canDropMimeData(data.get(), Qt::MoveAction, -1, 0, model.IndexOf(onto)), own);
+
+    const QStringList whole = DumpTree(f.Tree());
+    const QPoint pos = f.D().At(onto);
+    QDragEnterEvent enter(pos, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.D().Viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDragMoveEvent move(pos, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(f.D().Viewport(), &move);
+    QVERIFY(!move.isAccepted());
+    QDropEvent drop(QPointF(pos), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::NoButton, {});
+    QApplication::sendEvent(f.D().Viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.view->Drag().dropTarget, kNoNode);
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+    QCOMPARE(f.editor.Stack().count(), 0);
+}
+
+void TestDragDrop::modelDropsThroughTheEditor_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("row"); // -1: on the target; 0: past the last line
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("body"); // empty: refused
+    const int move = Qt::MoveAction;
+    QTest::newRow("onto a clip") << "a.rt"
+                                 << "c.rm" << -1 << move
+                                 << "Body(seq1(b.gif a.rt c.rm d.txt) seq2(e.ra anchor2(f.swf)) "
+                                    "par1(g.rp) anchor1(h.gif) j.rm)";
+    QTest::newRow("onto a container") << "j.rm"
+                                      << "par1" << -1 << move
+                                      << "Body(seq1(a.rt b.gif c.rm d.txt) seq2(e.ra "
+                                         "anchor2(f.swf)) par1(g.rp j.rm) anchor1(h.gif))";
+    QTest::newRow("past the last line, a Body target") << "seq1"
+                                                       << "Body" << 0 << move
+                                                       << "Body(seq2(e.ra anchor2(f.swf)) "
+                                                          "par1(g.rp) anchor1(h.gif) j.rm "
+                                                          "seq1(a.rt b.gif c.rm d.txt))";
+    QTest::newRow("past the last line, a clip target")
+        << "a.rt"
+        << "b.gif" << 0 << move
+        << "Body(seq1(b.gif c.rm d.txt a.rt) seq2(e.ra anchor2(f.swf)) par1(g.rp) "
+           "anchor1(h.gif) j.rm)";
+    QTest::newRow("onto the Header") << "a.rt"
+                                     << "Header" << -1 << move << "";
+    QTest::newRow("an Anchor into an Anchor") << "anchor2"
+                                              << "h.gif" << -1 << move << "";
+    QTest::newRow("into its own subtree") << "seq2"
+                                          << "f.swf" << -1 << move << "";
+    QTest::newRow("a copy") << "a.rt"
+                            << "c.rm" << -1 << int(Qt::CopyAction) << "";
+}
+
+void TestDragDrop::modelDropsThroughTheEditor() {
+    // The model decides a drop by the moving rules and hands the move to the editor: one undo
+    // step, the node keeping its id.
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(int, row);
+    QFETCH(int, action);
+    QFETCH(QString, body);
+    Fixture f(BuildMoveSample);
+    QAbstractItemModelTester tester(f.view->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    PresentationModel& model = f.view->Model();
+    const NodeId id = f.N(dragged);
+    const QStringList whole = DumpTree(f.Tree());
+    const QModelIndex targetIndex = model.IndexOf(f.N(target));
+    std::unique_ptr<QMimeData> data(model.mimeData({model.IndexOf(id)}));
+    QVERIFY(data);
+    QCOMPARE(model.DraggedNode(data.get()), id);
+    const auto dropAction = static_cast<Qt::DropAction>(action);
+    QCOMPARE(model.canDropMimeData(data.get(), dropAction, row, 0, targetIndex), !body.isEmpty());
+    QCOMPARE(model.dropMimeData(data.get(), dropAction, row, 0, targetIndex), !body.isEmpty());
+    if (body.isEmpty()) {
+        QCOMPARE(DumpTree(f.Tree()), whole);
+        QCOMPARE(f.editor.Stack().count(), 0);
+        QVERIFY(!f.doc.IsModified());
+        return;
+    }
+    QCOMPARE(f.Body(), body);
+    QCOMPARE(f.N(dragged), id);
+    QCOMPARE(f.editor.Stack().count(), 1);
+    QVERIFY(f.doc.IsModified());
+    f.editor.Stack().undo();
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+}
+
+void TestDragDrop::modelWithoutEditorOffersNoDrags() {
+    PresentationTree tree;
+    BuildMoveSample(tree);
+    PresentationModel model(tree);
+    const QModelIndex clip = model.IndexOf(Find(tree, QStringLiteral("a.rt")));
+    QVERIFY(!(model.flags(clip) & Qt::ItemIsDragEnabled));
+    QVERIFY(!model.mimeData({clip}));
+
+    // With one, containers and clips can be dragged; the Body takes drops but stays put.
+    Fixture f(BuildMoveSample);
+    PresentationModel& m = f.view->Model();
+    for (const char* label : {"seq1", "anchor1", "a.rt", "j.rm"})
+        QVERIFY2(m.flags(m.IndexOf(f.N(label))) & Qt::ItemIsDragEnabled, label);
+    for (const char* label : {"Script", "Header", "Root Layout", "main : fill", "Body"}) {
+        QVERIFY2(!(m.flags(m.IndexOf(f.N(label))) & Qt::ItemIsDragEnabled), label);
+        QVERIFY2(!m.mimeData({m.IndexOf(f.N(label))}), label);
+    }
+    QVERIFY(m.flags(m.IndexOf(f.N("Body"))) & Qt::ItemIsDropEnabled);
+    QVERIFY(!(m.flags(m.IndexOf(f.N("Header"))) & Qt::ItemIsDropEnabled));
 }
 
 // --- Dropping files --------------------------------------------------------------------------
@@ -765,17 +1088,19 @@ void TestDragDrop::mainWindowRoutesDropsAndEscToTheView() {
     frame.activateWindow();
     view.setFocus();
     for (bool key : {false, true}) {
-        d.StartDrag("/m/a.rt");
-        d.MoveHeld(d.At("/m/b.gif"));
-        QVERIFY(view.Drag().dragging);
-        view.SelectNode(Find(view.Tree(), QStringLiteral("Body")));
-        if (key)
-            QTest::keyClick(&view, Qt::Key_Escape);
-        else
-            frame.OnCommand(ID_CANCEL_DRAG);
-        QVERIFY(!view.Drag().dragging);
-        QCOMPARE(view.SelectedNode(), Find(view.Tree(), QStringLiteral("/m/a.rt")));
-        d.Release(d.At("/m/b.gif"));
+        const StartedDrag started = d.RunDrag("/m/a.rt", [&](DragSession& s) {
+            QVERIFY(s.Move(d.At("/m/b.gif")));
+            QVERIFY(view.Drag().dragging);
+            view.SelectNode(Find(view.Tree(), QStringLiteral("Body")));
+            if (key)
+                QTest::keyClick(&view, Qt::Key_Escape);
+            else
+                frame.OnCommand(ID_CANCEL_DRAG);
+            QVERIFY(!view.Drag().dragging);
+            QCOMPARE(view.SelectedNode(), Find(view.Tree(), QStringLiteral("/m/a.rt")));
+            QVERIFY(!s.Drop(d.At("/m/b.gif")));
+        });
+        QVERIFY(started.started);
         QCOMPARE(Outline(view.Tree(), GetBodyNode(view.Tree())),
                  QStringLiteral("Body(/m/a.rt /m/b.gif)"));
     }
