@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -393,10 +395,11 @@ void BM_RedoDelete(benchmark::State& state) {
 }
 
 // Moving a clip with the mouse: pressed on a clip in the middle of the tree, dragged onto a
-// clip of another container a few lines away and released there, which moves it
-// with the view's move operation to right before that clip. The press and the drag are set
-// up untimed; the release and what follows it are timed. Runs alternate between two targets
-// in different containers, so every run moves the clip to another parent.
+// clip of another container a few lines away and released there, which the model turns into a
+// move to right before that clip. The press, the start of the drag and its moves are set up
+// untimed (the drag's events are sent as the platform's drag loop sends them); the drop and
+// what follows it are timed. Runs alternate between two targets in different containers, so
+// every run moves the clip to another parent.
 struct MoveTargets {
     NodeId first = kNoNode, second = kNoNode;
 };
@@ -460,22 +463,38 @@ void BM_MoveNode(benchmark::State& state) {
         e.view->scrollTo(e.view->Model().IndexOf(dragged), QAbstractItemView::PositionAtCenter);
         Settle();
         const QPoint from = at(dragged);
-        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
-        moveHeld(from + QPoint(QApplication::startDragDistance() + 1, 0));
         const QPoint onto = at(target);
-        moveHeld(onto);
-        Settle();
-        if (!e.view->Drag().dragging || !viewport->rect().contains(onto)) {
+        const std::string label = t.Label(dragged);
+        bool dropped = false;
+        bool overTarget = false;
+        e.view->SetDragRunner([&](QDrag& drag) {
+            QDragEnterEvent enter(from, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &enter);
+            QDragMoveEvent move(onto, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &move);
+            Settle();
+            overTarget =
+                move.isAccepted() && e.view->Drag().dragging && viewport->rect().contains(onto);
+            if (!overTarget)
+                return Qt::IgnoreAction;
+            QDropEvent drop(QPointF(onto), Qt::MoveAction, drag.mimeData(), Qt::NoButton, {});
+            state.ResumeTiming();
+            QApplication::sendEvent(viewport, &drop);
+            Settle();
+            state.PauseTiming();
+            dropped = drop.isAccepted();
+            return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        moveHeld(from + QPoint(1, 0));
+        moveHeld(from + QPoint(QApplication::startDragDistance() + 1, 0));
+        e.view->SetDragRunner({});
+        if (!overTarget) {
             state.SkipWithError("the drag did not start over a visible target");
             break;
         }
-        const std::string label = t.Label(dragged);
-        state.ResumeTiming();
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, onto);
-        Settle();
-        state.PauseTiming();
         const NodeId moved = t.PrevSibling(target);
-        if (t.NodeCount() != count || moved == kNoNode || t.Label(moved) != label) {
+        if (!dropped || t.NodeCount() != count || moved == kNoNode || t.Label(moved) != label) {
             state.SkipWithError("the clip was not moved");
             break;
         }

@@ -169,10 +169,8 @@ CKelvaneView::CKelvaneView(DocumentEditor& editor, SettingsStore& store, FileCho
             return;
         std::vector<NodeId> nodes;
         tree_.ForEachInSubtree(moved, [&](NodeId n, uint32_t) { nodes.push_back(n); });
-        ChangeExpandedInBatch([&] {
-            for (NodeId n : nodes)
-                tree_.SetExpanded(n, false);
-        });
+        for (NodeId n : nodes)
+            tree_.SetExpanded(n, false);
     });
 
     // A container that receives its first child shows collapsed, whatever its flag said
