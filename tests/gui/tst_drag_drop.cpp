@@ -323,6 +323,7 @@ class TestDragDrop : public QObject {
     void noDragOnFixedAndLayoutNodes_data();
     void noDragOnFixedAndLayoutNodes();
     void plainClickStillSelects();
+    void platformDragLoopWithoutDropChangesNothing();
     void escapeCancels_data();
     void escapeCancels();
     void releaseOutsideTheViewCancels_data();
@@ -618,6 +619,27 @@ void TestDragDrop::plainClickStillSelects() {
     QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
     QCOMPARE(f.D().StrayDrags(), 0);
     QCOMPARE(f.Body(), QString::fromLatin1(kMoveSampleBody));
+}
+
+void TestDragDrop::platformDragLoopWithoutDropChangesNothing() {
+    // The drag run by QDrag::exec itself: on this platform its loop ends at once, as when the
+    // button goes up where nothing takes the drop. The drag is cancelled and the QDrag goes.
+    Fixture f(BuildMoveSample);
+    const QStringList whole = DumpTree(f.Tree());
+    f.view->SetDragRunner({});
+    const QPoint from = f.D().At("a.rt");
+    f.D().Press(from);
+    f.D().MoveHeld(from + QPoint(1, 0));
+    f.view->SelectNode(f.N("j.rm"));
+    f.D().MoveHeld(from + QPoint(QApplication::startDragDistance() + 1, 0));
+    QVERIFY(!f.view->Drag().dragging);
+    QVERIFY(!f.view->Drag().image.isNull()); // a drag was made
+    QCOMPARE(f.view->SelectedNode(), f.N("a.rt"));
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!f.view->findChild<QDrag*>());
 }
 
 void TestDragDrop::escapeCancels_data() {
