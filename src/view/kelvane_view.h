@@ -26,16 +26,6 @@ class FileChooser;
 class PresentationModel;
 class SettingsStore;
 
-// The editor's one view: a tree view over the document's presentation tree. It shows and
-// selects nodes, answers the document's notices, and offers the operations at the selected
-// node (inserting, Delete, the clipboard, Expand All, editing the node, publishing, the
-// script-output and durations settings). Every change it makes goes through the document's
-// editor, which it uses but does not own; which operation a command runs, and when it is
-// available, is decided outside the view.
-//
-// It keeps the working copy of the script options publishing uses (Indent, Verbose, GenRAM)
-// and of the default clip durations; both are read from the settings store when the view is
-// created and follow every OK of their dialogs.
 // A node being moved with the mouse. Idle while dragging is false.
 struct DragState {
     bool dragging = false;
@@ -47,6 +37,16 @@ struct DragState {
     QPixmap image;
 };
 
+// The editor's one view: a tree view over the document's presentation tree. It shows and
+// selects nodes, answers the document's notices, and offers the operations at the selected
+// node (inserting, Delete, the clipboard, Expand All, editing the node, publishing, the
+// script-output and durations settings). Every change it makes goes through the document's
+// editor, which it uses but does not own; which operation a command runs, and when it is
+// available, is decided outside the view.
+//
+// It keeps the working copy of the script options publishing uses (Indent, Verbose, GenRAM)
+// and of the default clip durations; both are read from the settings store when the view is
+// created and follow every OK of their dialogs.
 class CKelvaneView : public TreeRowsView, public DocumentObserver {
     Q_OBJECT
   public:
