@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "cli/json_io.h"
 #include "fuzz_support.h"
 #include "model/compound_file.h"
@@ -93,9 +94,44 @@ bool PropertySet(const uint8_t* data, size_t size) {
     return true;
 }
 
+namespace {
+// What building from the text gives: the dump of the document, or the refusal's message.
+std::string BuildOutcome(const std::string& text, cli::JsonReading reading,
+                         cli::QuickReadingSizes sizes) {
+    Session s;
+    try {
+        std::istringstream in(text);
+        cli::JsonDocumentStream stream;
+        stream.Parse(in, reading, sizes);
+        stream.Fill(s.doc, s.tree);
+    } catch (const cli::Json::parse_error& e) {
+        return std::string("not JSON: ") + e.what();
+    } catch (const cli::JsonInputError& e) {
+        return std::string("refused: ") + e.what();
+    }
+    std::ostringstream out;
+    cli::WriteDocumentJson(out, s.doc, s.tree, "Kelvane");
+    return out.str();
+}
+} // namespace
+
 // The JSON input of `kelvane-cli build`, and the dump of what it built.
 bool BuildJson(const uint8_t* data, size_t size) {
     using cli::Json;
+    {
+        // The quick reading gives the reference reading's outcome, with the default pieces and
+        // batches and with small ones that end anywhere (the clock pinned, so that both
+        // documents have the same times).
+        clock::SetNowForTesting(1000000000);
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        const std::string reference = BuildOutcome(text, cli::JsonReading::Reference, {});
+        const bool same =
+            BuildOutcome(text, cli::JsonReading::Quick, {}) == reference &&
+            BuildOutcome(text, cli::JsonReading::Quick, {1 + size % 7, 1 + size % 61}) == reference;
+        clock::SetNowForTesting(std::nullopt);
+        if (!same)
+            return false;
+    }
     Json json = Json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded())
         return true;

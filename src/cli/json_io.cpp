@@ -1,6 +1,7 @@
 #include "cli/json_io.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include <simdjson.h>
 
 #include "base/utf8.h"
 #include "model/archive.h"
@@ -240,11 +243,24 @@ JsonNode ReadNode(const Json& j, const std::string& path, size_t index) {
 
 // One node record as a document file holds it: the label split into location and region, and
 // the data word as duration or clip times by kind.
-void WriteRecord(ArchiveWriter& ar, const JsonNode& n) {
+// A clip label's region and location, as GetNodeRegion and GetNodeLocation split it, without
+// copying them.
+struct ClipLabel {
+    std::string_view region;
+    std::string_view location;
+};
+ClipLabel SplitClipLabel(std::string_view label) {
+    const size_t p = label.find(kClipSeparator);
+    if (p == std::string_view::npos)
+        return {{}, label};
+    return {label.substr(0, p), label.substr(p + kClipSeparator.size())};
+}
+
+void WriteRecord(ArchiveWriter& ar, const JsonNode& n, const ClipLabel& parts) {
     ar.WriteI32(n.level);
     ar.WriteI32(static_cast<int32_t>(n.kind));
-    ar.WriteString(GetNodeLocation(n.label));
-    ar.WriteString(GetNodeRegion(n.label));
+    ar.WriteString(parts.location);
+    ar.WriteString(parts.region);
     if (IsTimedClip(n.kind)) {
         ar.WriteI32(static_cast<int32_t>(n.data));
         ar.WriteI32(-1);
@@ -286,11 +302,16 @@ class TreeListReader {
             nodeError_ = e;
             return;
         }
-        recordStart_.push_back(ar_.Size());
-        WriteRecord(ar_, n);
-        if (!storeError_)
-            CheckStoredAsGiven(n, i);
+        Store(n, i);
     }
+
+    // A node whose fields were read and checked as ReadNode checks them.
+    void AddWellFormed(const JsonNode& n) { Store(n, count_++); }
+    size_t Count() const { return count_; }
+    // The bytes of the records so far, and room for `bytes` in all, so that the records do
+    // not move as they grow.
+    size_t RecordBytes() const { return ar_.Size(); }
+    void ReserveRecords(size_t bytes) { ar_.Reserve(bytes); }
 
     void Finish(PresentationTree& tree) {
         if (nodeError_)
@@ -320,12 +341,22 @@ class TreeListReader {
     }
 
   private:
+    void Store(const JsonNode& n, size_t i) {
+        recordStart_.push_back(ar_.Size());
+        const ClipLabel parts = SplitClipLabel(n.label);
+        WriteRecord(ar_, n, parts);
+        if (!storeError_)
+            CheckStoredAsGiven(n, parts, i);
+    }
+
     // Refuses what the file form cannot hold as given, rather than change it silently: a
     // label that does not survive the split into region and location, a data word the node's
     // kind does not keep. The loader makes the label and the data word of the record so.
-    void CheckStoredAsGiven(const JsonNode& n, size_t i) {
-        const std::string label = MakeClipLabel(GetNodeRegion(n.label), GetNodeLocation(n.label));
-        if (label != n.label) {
+    void CheckStoredAsGiven(const JsonNode& n, const ClipLabel& parts, size_t i) {
+        // The loader's label is MakeClipLabel(region, location): the label itself, unless the
+        // region is empty and the location is not the whole label.
+        if (parts.region.empty() && parts.location.size() != n.label.size()) {
+            const std::string label = MakeClipLabel(parts.region, parts.location);
             storeError_ = JsonInputError(Member(Element(path_, i), "label"),
                                          "cannot be stored as given: the document would hold " +
                                              Shown(Json(label)));
@@ -598,6 +629,325 @@ class StreamingBuild {
     std::unique_ptr<TreeListReader> reader_;
 };
 
+// The quick reading of a build's JSON text, for the text a dump writes and whatever else holds
+// only what it takes. The text is read in large pieces; a small scanner that knows no more of
+// JSON than strings and brackets finds the top-level "tree" array and the commas between its
+// elements; simdjson parses the elements a batch at a time, and each becomes a node record at
+// once; nlohmann parses the rest of the text, with an empty list in the tree's place, into the
+// JSON value the reference reading holds. It takes only nodes that are objects of the four
+// keys, whose values have the types and ranges ReadNode takes as they are. Anything else (a
+// syntax error anywhere, a node that ReadNode would refuse, a second "tree", a number either
+// parser reads otherwise) makes Read return false: the caller then reads the text again from
+// its start the reference way, which gives the refusal and its message in their order.
+class QuickBuildReading {
+  public:
+    explicit QuickBuildReading(QuickReadingSizes sizes)
+        : pieceSize_(std::max<size_t>(sizes.piece, 1)), batchSize_(sizes.batch) {}
+
+    bool Read(std::istream& in) {
+        const std::istream::pos_type start = in.tellg();
+        if (in.seekg(0, std::ios::end)) {
+            const std::istream::pos_type end = in.tellg();
+            if (end != std::istream::pos_type(-1) && end > start)
+                textSize_ = static_cast<size_t>(end - start);
+        }
+        in.clear();
+        if (!in.seekg(start))
+            return false;
+        // A small text is read in one piece of its own size (and one more byte, to see its end).
+        const size_t pieceSize = textSize_ > 0 ? std::min(pieceSize_, textSize_ + 1) : pieceSize_;
+        const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+        for (;;) {
+            in.read(piece.get(), static_cast<std::streamsize>(pieceSize));
+            const auto got = static_cast<size_t>(in.gcount());
+            if (got == 0)
+                break;
+            consumed_ += got;
+            if (!Scan(piece.get(), piece.get() + got))
+                return false;
+        }
+        if (in.bad() || inTree_ || inString_ || depth_ != 0)
+            return false;
+        return ParseRest();
+    }
+
+    Json& Root() { return root_; }
+    // The reader of the tree list, when the text has one with at least one node (an empty
+    // list is read from the value, as the reference reading does).
+    TreeListReader* Tree() { return reader_ && reader_->Count() > 0 ? reader_.get() : nullptr; }
+
+  private:
+    // Beyond this the text outside the tree list is left to the reference reading.
+    static constexpr size_t kRestLimit = size_t{64} << 20;
+
+    // The bytes the scanner stops at inside the tree list: those of strings and brackets.
+    static constexpr std::array<bool, 256> kStops = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char c : std::string_view("\"\\[]{},"))
+            t[c] = true;
+        return t;
+    }();
+
+    static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool Scan(const char* p, const char* end) {
+        while (p < end) {
+            p = inTree_ ? ScanTree(p, end) : ScanTop(p, end);
+            if (!p)
+                return false;
+        }
+        return rest_.size() <= kRestLimit;
+    }
+
+    // Outside the tree list, a byte at a time into the rest of the text, watching for the
+    // top-level key "tree" and the array after it.
+    const char* ScanTop(const char* p, const char* end) {
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (inString_) {
+                rest_ += c;
+                if (escaped_)
+                    escaped_ = false;
+                else if (c == '\\')
+                    escaped_ = true;
+                else if (c == '"') {
+                    inString_ = false;
+                    if (depth_ == 1)
+                        keyEnd_ = rest_.size();
+                }
+                continue;
+            }
+            if (afterColon_ && !Blank(c)) {
+                afterColon_ = false;
+                if (c == '[' && keyIsTree_) {
+                    if (reader_)
+                        return nullptr; // a second tree list: the reference reading decides
+                    rest_ += '[';
+                    reader_ = std::make_unique<TreeListReader>("tree");
+                    inTree_ = true;
+                    batch_.assign("[");
+                    return p + 1;
+                }
+            }
+            rest_ += c;
+            switch (c) {
+            case '"':
+                inString_ = true;
+                if (depth_ == 1)
+                    keyStart_ = rest_.size() - 1;
+                break;
+            case '{':
+            case '[':
+                ++depth_;
+                break;
+            case '}':
+            case ']':
+                if (depth_ == 0)
+                    return nullptr;
+                --depth_;
+                break;
+            case ':':
+                if (depth_ == 1) {
+                    afterColon_ = true;
+                    keyIsTree_ = keyEnd_ > keyStart_ &&
+                                 std::string_view(rest_).substr(keyStart_, keyEnd_ - keyStart_) ==
+                                     "\"tree\"";
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return p;
+    }
+
+    // Inside the tree list: runs of bytes go into the batch, which is parsed at a comma
+    // between elements once it is large enough, and at the list's end.
+    const char* ScanTree(const char* p, const char* end) {
+        const char* run = p;
+        while (p < end) {
+            if (inString_) {
+                if (escaped_) { // the byte after a backslash, perhaps in the next piece
+                    escaped_ = false;
+                    ++p;
+                    continue;
+                }
+                while (p < end && *p != '"' && *p != '\\')
+                    ++p;
+                if (p == end)
+                    break;
+                if (*p == '\\')
+                    escaped_ = true;
+                else
+                    inString_ = false;
+                ++p;
+                continue;
+            }
+            while (p < end && !kStops[static_cast<unsigned char>(*p)])
+                ++p;
+            if (p == end)
+                break;
+            switch (*p) {
+            case '"':
+                inString_ = true;
+                break;
+            case '{':
+            case '[':
+                ++treeDepth_;
+                break;
+            case '}':
+            case ']':
+                if (treeDepth_ == 0) {
+                    if (*p == '}')
+                        return nullptr;
+                    batch_.append(run, p);
+                    if (!ParseBatch())
+                        return nullptr;
+                    inTree_ = false;
+                    rest_ += ']';
+                    return p + 1;
+                }
+                --treeDepth_;
+                break;
+            case ',':
+                if (treeDepth_ == 0 && batch_.size() + static_cast<size_t>(p - run) >= batchSize_) {
+                    batch_.append(run, p);
+                    ++cuts_;
+                    if (!ParseBatch())
+                        return nullptr;
+                    if (cuts_ == 1)
+                        ReserveRecords(end - p);
+                    batch_.assign("[");
+                    run = p + 1;
+                }
+                break;
+            default: // a backslash outside a string: simdjson refuses it
+                break;
+            }
+            ++p;
+        }
+        batch_.append(run, p);
+        return p;
+    }
+
+    // Room for the records of the whole list, from the records of the first batch and the
+    // share of the text read so far (`unread` bytes of the piece are not yet scanned), with a
+    // tenth to spare; a list that needs more grows as it would without.
+    void ReserveRecords(size_t unread) {
+        const size_t read = consumed_ - unread;
+        if (textSize_ <= read || read == 0)
+            return;
+        const double perByte =
+            static_cast<double>(reader_->RecordBytes()) / static_cast<double>(read);
+        reader_->ReserveRecords(
+            static_cast<size_t>(perByte * static_cast<double>(textSize_) * 1.1));
+    }
+
+    // The batch as a JSON array, its elements into node records.
+    bool ParseBatch() {
+        batch_ += ']';
+        batch_.reserve(batch_.size() + simdjson::SIMDJSON_PADDING);
+        simdjson::dom::element list;
+        if (parser_.parse(batch_.data(), batch_.size(), false).get(list))
+            return false;
+        simdjson::dom::array elements;
+        if (list.get_array().get(elements))
+            return false;
+        size_t count = 0;
+        for (const simdjson::dom::element e : elements) {
+            if (!ReadNode(e) ||
+                reader_->Count() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+                return false;
+            reader_->AddWellFormed(node_);
+            ++count;
+        }
+        // Every batch of a list cut in several holds at least one element, or the commas it
+        // was cut at were not all between elements.
+        return count > 0 || cuts_ == 0;
+    }
+
+    // A node as ReadNode reads it, when ReadNode would take it as it is.
+    bool ReadNode(const simdjson::dom::element& e) {
+        simdjson::dom::object fields;
+        if (e.get_object().get(fields))
+            return false;
+        node_.level = 0;
+        node_.kind = NodeKind::Script;
+        node_.label.clear();
+        node_.data = 0;
+        constexpr int64_t kI32Min = std::numeric_limits<int32_t>::min();
+        constexpr int64_t kI32Max = std::numeric_limits<int32_t>::max();
+        // A later value of a key takes the place of an earlier one, as in the JSON value.
+        for (const simdjson::dom::key_value_pair field : fields) {
+            const std::string_view key = field.key;
+            int64_t v = 0;
+            if (key == "label") {
+                std::string_view s;
+                if (field.value.get_string().get(s) || std::any_of(s.begin(), s.end(), [](char c) {
+                        return IsForbiddenControl(static_cast<unsigned char>(c));
+                    }))
+                    return false;
+                node_.label.assign(s);
+            } else if (key == "level") {
+                if (field.value.get_int64().get(v) || v < kI32Min || v > kI32Max)
+                    return false;
+                node_.level = static_cast<int32_t>(v);
+            } else if (key == "kind") {
+                if (field.value.get_int64().get(v) || v < kI32Min || v > kI32Max)
+                    return false;
+                node_.kind = static_cast<NodeKind>(v);
+            } else if (key == "data") {
+                if (field.value.get_int64().get(v) || v < 0 ||
+                    v > int64_t{std::numeric_limits<uint32_t>::max()})
+                    return false;
+                node_.data = static_cast<uint32_t>(v);
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The text outside the tree list, parsed as the reference reading parses the whole; it
+    // holds the key "tree" at the top level once when the scanner found the list, else not.
+    bool ParseRest() {
+        int trees = 0;
+        const Json::parser_callback_t count = [&trees](int depth, Json::parse_event_t event,
+                                                       Json& parsed) {
+            if (event == Json::parse_event_t::key && depth == 1 && parsed == "tree")
+                ++trees;
+            return true;
+        };
+        try {
+            root_ = Json::parse(rest_, count);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return trees == (reader_ ? 1 : 0);
+    }
+
+    std::string rest_;
+    std::string batch_;
+    simdjson::dom::parser parser_;
+    std::unique_ptr<TreeListReader> reader_;
+    JsonNode node_;
+    Json root_;
+    size_t depth_ = 0;     // of the text outside the list
+    size_t treeDepth_ = 0; // inside the list, 0 between its elements
+    size_t keyStart_ = 0;  // the last string at the top level, in rest_
+    size_t keyEnd_ = 0;
+    size_t pieceSize_;
+    size_t batchSize_;
+    size_t cuts_ = 0;
+    size_t textSize_ = 0; // of the whole text, when the stream tells
+    size_t consumed_ = 0; // bytes read from the stream so far
+    bool inString_ = false;
+    bool escaped_ = false;
+    bool inTree_ = false;
+    bool afterColon_ = false;
+    bool keyIsTree_ = false;
+};
+
 void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree) {
     FillDocument(json, doc, tree, nullptr);
 }
@@ -605,15 +955,39 @@ void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree) 
 JsonDocumentStream::JsonDocumentStream() = default;
 JsonDocumentStream::~JsonDocumentStream() = default;
 
-void JsonDocumentStream::Parse(std::istream& in) {
+void JsonDocumentStream::Parse(std::istream& in, JsonReading reading, QuickReadingSizes sizes) {
+    build_.reset();
+    quick_.reset();
+    // The quick reading needs to read the text again when it leaves it to the reference
+    // reading, so only a stream that can go back to its start is read the quick way.
+    const std::istream::pos_type start =
+        reading == JsonReading::Quick ? in.tellg() : std::istream::pos_type(-1);
+    if (start != std::istream::pos_type(-1)) {
+        auto quick = std::make_unique<QuickBuildReading>(sizes);
+        if (quick->Read(in)) {
+            quick_ = std::move(quick);
+            return;
+        }
+        quick.reset();
+        in.clear();
+        if (!in.seekg(start))
+            in.setstate(std::ios::badbit);
+    }
     build_ = std::make_unique<StreamingBuild>();
     Json::sax_parse(in, build_.get());
 }
 
+bool JsonDocumentStream::ReadQuickly() const {
+    return quick_ != nullptr;
+}
+
 void JsonDocumentStream::Fill(CKelvaneDoc& doc, PresentationTree& tree) {
-    if (!build_)
+    if (quick_)
+        FillDocument(quick_->Root(), doc, tree, quick_->Tree());
+    else if (build_)
+        FillDocument(build_->Root(), doc, tree, build_->Tree());
+    else
         throw JsonInputError("", "no JSON text was read");
-    FillDocument(build_->Root(), doc, tree, build_->Tree());
 }
 
 void JsonStreamToDocument(std::istream& in, CKelvaneDoc& doc, PresentationTree& tree) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
@@ -46,19 +47,38 @@ void JsonToDocument(const Json& json, CKelvaneDoc& doc, PresentationTree& tree);
 // with the message Json::parse gives.
 void JsonStreamToDocument(std::istream& in, CKelvaneDoc& doc, PresentationTree& tree);
 
+// How JsonDocumentStream reads its text. The reference reading parses the whole text with
+// nlohmann's parser, the tree list one node at a time. The quick reading parses the tree list
+// in large batches with simdjson and takes only what it is sure of; whatever else the text
+// holds it leaves to the reference reading, which reads the text again from its start (so a
+// stream that cannot go back is read the reference way). Both give the same outcome.
+enum class JsonReading { Quick, Reference };
+
+// The quick reading reads the stream `piece` bytes at a time and parses the tree list in
+// batches of about `batch` bytes (tests make both small to reach every boundary).
+struct QuickReadingSizes {
+    size_t piece = size_t{1} << 20;
+    size_t batch = size_t{1} << 20;
+};
+
 // The same in two steps, so that a command can check its files between reading the text and
 // filling the document: Parse throws what the text itself is refused for (Json::parse_error,
 // a number out of range as JsonInputError); Fill throws JsonToDocument's refusals.
 class StreamingBuild;
+class QuickBuildReading;
 class JsonDocumentStream {
   public:
     JsonDocumentStream();
     ~JsonDocumentStream();
-    void Parse(std::istream& in);
+    void Parse(std::istream& in, JsonReading reading = JsonReading::Quick,
+               QuickReadingSizes sizes = {});
     void Fill(CKelvaneDoc& doc, PresentationTree& tree);
+    // Whether the last Parse took the text the quick way.
+    bool ReadQuickly() const;
 
   private:
     std::unique_ptr<StreamingBuild> build_;
+    std::unique_ptr<QuickBuildReading> quick_;
 };
 
 // The document and its tree as a JSON object: the keys JsonToDocument reads, with "version"
