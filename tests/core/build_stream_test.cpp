@@ -40,6 +40,12 @@ std::string Outcome(const std::string& text, bool streamed) {
     return out.str();
 }
 
+// The documents' times come from the clock: pinned, so that outcomes compare whenever taken.
+struct PinnedClock {
+    PinnedClock() { clock::SetNowForTesting(1000000000); }
+    ~PinnedClock() { clock::SetNowForTesting(std::nullopt); }
+};
+
 // The outcome of a streamed reading, and whether the quick reading took the text itself.
 struct Streamed {
     std::string outcome;
@@ -183,6 +189,7 @@ const std::vector<std::string>& Texts() {
 }
 
 TEST(BuildStream, EveryOutcomeIsThatOfTheWholeJsonValue) {
+    const PinnedClock pinned;
     for (const std::string& text : Texts()) {
         SCOPED_TRACE(text);
         const std::string whole = Outcome(text, false);
@@ -219,6 +226,7 @@ TEST(BuildStream, ADumpOfEveryShapeBuildsTheSameDocument) {
 }
 
 TEST(BuildStream, TheQuickReadingGivesTheReferenceOutcomeWhereverItsPiecesEnd) {
+    const PinnedClock pinned;
     for (const std::string& text : Texts()) {
         SCOPED_TRACE(text);
         const Streamed reference = StreamOutcome(text, cli::JsonReading::Reference);
@@ -235,6 +243,7 @@ TEST(BuildStream, TheQuickReadingGivesTheReferenceOutcomeWhereverItsPiecesEnd) {
 // The quick reading takes the texts of well-formed nodes itself and leaves every other text
 // to the reference reading (with the same outcome, checked above).
 TEST(BuildStream, TheQuickReadingTakesOnlyWhatItIsSureOf) {
+    const PinnedClock pinned;
     const std::string good = R"({"tree": )" + kTree + "}";
     const struct {
         std::string text;
@@ -288,7 +297,7 @@ std::string DumpOfShape(size_t depth, size_t width) {
 }
 
 TEST(BuildStream, TheQuickReadingReadsDeepWideAndCompactDumpsAsTheReferenceDoes) {
-    clock::SetNowForTesting(1000000000);
+    const PinnedClock pinned;
     const struct {
         size_t depth, width;
     } shapes[] = {{0, 0}, {0, 3}, {2000, 1}, {0, 3000}, {300, 300}};
@@ -312,13 +321,12 @@ TEST(BuildStream, TheQuickReadingReadsDeepWideAndCompactDumpsAsTheReferenceDoes)
             }
         }
     }
-    clock::SetNowForTesting(std::nullopt);
 }
 
 // Every prefix of a small dump, and the dump with one byte replaced or removed at each place:
 // the quick reading gives the reference outcome for each, whatever becomes of the text.
 TEST(BuildStream, TheQuickReadingGivesTheReferenceOutcomeForEveryDamagedDump) {
-    clock::SetNowForTesting(1000000000);
+    const PinnedClock pinned;
     const std::string dump = nlohmann::ordered_json::parse(DumpOfShape(1, 3)).dump();
     std::vector<std::string> texts;
     for (size_t i = 0; i < dump.size(); ++i) {
@@ -339,7 +347,6 @@ TEST(BuildStream, TheQuickReadingGivesTheReferenceOutcomeForEveryDamagedDump) {
     // Some damage leaves a text that is still read, the quick way or not.
     EXPECT_GT(accepted, 0u);
     EXPECT_GT(quick, 0u);
-    clock::SetNowForTesting(std::nullopt);
 }
 
 } // namespace
