@@ -308,10 +308,13 @@ class TreeListReader {
     // A node whose fields were read and checked as ReadNode checks them.
     void AddWellFormed(const JsonNode& n) { Store(n, count_++); }
     size_t Count() const { return count_; }
-    // The bytes of the records so far, and room for `bytes` in all, so that the records do
-    // not move as they grow.
+    // The bytes of the records so far, and room for `nodes` records of `bytes` in all, so that
+    // the records do not move as they grow.
     size_t RecordBytes() const { return ar_.Size(); }
-    void ReserveRecords(size_t bytes) { ar_.Reserve(bytes); }
+    void ReserveRecords(size_t nodes, size_t bytes) {
+        recordStart_.reserve(nodes + 1);
+        ar_.Reserve(bytes);
+    }
 
     void Finish(PresentationTree& tree) {
         if (nodeError_)
@@ -837,10 +840,10 @@ class QuickBuildReading {
         const size_t read = consumed_ - unread;
         if (textSize_ <= read || read == 0)
             return;
-        const double perByte =
-            static_cast<double>(reader_->RecordBytes()) / static_cast<double>(read);
+        const double share = static_cast<double>(textSize_) / static_cast<double>(read) * 1.1;
         reader_->ReserveRecords(
-            static_cast<size_t>(perByte * static_cast<double>(textSize_) * 1.1));
+            static_cast<size_t>(static_cast<double>(reader_->Count()) * share),
+            static_cast<size_t>(static_cast<double>(reader_->RecordBytes()) * share));
     }
 
     // The batch as a JSON array, its elements into node records.
