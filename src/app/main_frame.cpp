@@ -28,6 +28,7 @@
 #include "app/command_table.h"
 #include "app/outline_printer.h"
 #include "app/toolbar_pictures.h"
+#include "base/qstring_bytes.h"
 #include "dialogs/import_report_dlg.h"
 #include "edit/document_editor.h"
 #include "script/smil_reader.h"
@@ -57,13 +58,6 @@ const QString kDocumentExtension = QStringLiteral(".sms");
 
 std::string RecentKey(int i) {
     return "File" + std::to_string(i + 1);
-}
-
-std::string ToBytes(const QString& s) {
-    return s.toUtf8().toStdString();
-}
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 bool SameFile(const QString& a, const QString& b) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "base/qstring_bytes.h"
 #include "model/document.h"
 #include "model/region.h"
 
@@ -25,10 +26,6 @@ constexpr double kGapPt = 4.0;
 // Deep trees stop moving right once the indent reaches this share of the page width; their
 // lines then name their level.
 constexpr double kMaxIndentShare = 0.5;
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 QString ColorText(ColorValue c) {
     return c == kNoColor ? QStringLiteral("none") : FromBytes(FormatColor(c));

@@ -6,14 +6,20 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// The length of the well-formed UTF-8 sequence at i, or 0 when the byte at i starts none.
-size_t SequenceAt(const unsigned char* b, size_t n, size_t i) {
+// U+FFFE and U+FFFF, the two characters of the Basic Multilingual Plane XML leaves out.
+bool IsNonCharacter(const unsigned char* b, size_t len) {
+    return len == 3 && b[0] == 0xEF && b[1] == 0xBF && (b[2] == 0xBE || b[2] == 0xBF);
+}
+
+} // namespace
+
+size_t Utf8MultiByteLength(std::string_view text, size_t i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
     auto cont = [&](size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
         return k < n && b[k] >= lo && b[k] <= hi;
     };
     const unsigned char c = b[i];
-    if (c < 0x80)
-        return 1;
     if (c >= 0xC2 && c <= 0xDF)
         return cont(i + 1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
@@ -29,21 +35,27 @@ size_t SequenceAt(const unsigned char* b, size_t n, size_t i) {
     return 0;
 }
 
-// U+FFFE and U+FFFF, the two characters of the Basic Multilingual Plane XML leaves out.
-bool IsNonCharacter(const unsigned char* b, size_t len) {
-    return len == 3 && b[0] == 0xEF && b[1] == 0xBF && (b[2] == 0xBE || b[2] == 0xBF);
+bool DecodeUtf8(std::string_view text, size_t& i, char32_t& cp) {
+    const size_t len = Utf8SequenceLength(text, i);
+    if (len == 0)
+        return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data() + i);
+    // The lead byte keeps 7, 5, 4 or 3 bits; each continuation byte 6.
+    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    cp = b[0] & kLeadMask[len];
+    for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (b[k] & 0x3F);
+    i += len;
+    return true;
 }
-
-} // namespace
 
 std::string ValidUtf8(std::string_view in) {
     std::string out;
     out.reserve(in.size());
-    const auto* b = reinterpret_cast<const unsigned char*>(in.data());
     const size_t n = in.size();
     size_t i = 0;
     while (i < n) {
-        const size_t len = SequenceAt(b, n, i);
+        const size_t len = Utf8SequenceLength(in, i);
         if (len == 0) {
             out += kReplacement;
             ++i;
@@ -71,7 +83,7 @@ size_t FindNonXmlText(std::string_view text) {
             ++i;
             continue;
         }
-        const size_t len = SequenceAt(b, n, i);
+        const size_t len = Utf8SequenceLength(text, i);
         if (len == 0 || IsNonCharacter(b + i, len))
             return i;
         i += len;
@@ -95,7 +107,7 @@ std::string ValidXmlText(std::string_view text) {
         i += at;
         out += kReplacement;
         // A non-character is one character of three bytes; anything else one byte.
-        const size_t len = SequenceAt(b, n, i);
+        const size_t len = Utf8SequenceLength(text, i);
         i += len == 3 && IsNonCharacter(b + i, len) ? 3 : 1;
     }
     return out;

@@ -4,7 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "cli/commands.h"
-#include "model/compound_file.h"
+#include "model/library_log.h"
 
 int main(int argc, char** argv) {
     // A write beyond the file-size limit fails with one line instead of killing the tool.

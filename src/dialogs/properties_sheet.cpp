@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "base/little_endian.h"
+#include "base/qstring_bytes.h"
 #include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "props/summary_info.h"
@@ -17,10 +19,6 @@
 namespace kelvane {
 
 namespace {
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s);
-}
-
 // The converter name of a Windows code page.
 QByteArray CodePageName(uint16_t page) {
     switch (page) {
@@ -60,9 +58,7 @@ uint16_t SummaryCodePage(const SummaryInfo& info) {
     const auto v = section->GetProperty(kPidCodePage);
     if (!v || v->size() < 2)
         return kSummaryCodePage;
-    const auto lo = static_cast<unsigned char>((*v)[0]);
-    const auto hi = static_cast<unsigned char>((*v)[1]);
-    const auto page = static_cast<uint16_t>(lo | (hi << 8));
+    const auto page = LoadLittleEndian<uint16_t>(v->data());
     return page == 0 ? kSummaryCodePage : page;
 }
 
@@ -152,16 +148,16 @@ CStatPage::CStatPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui
 CStatPage::~CStatPage() = default;
 
 void CStatPage::SetTexts(const Texts& t) {
-    ui_->lastAuthorValue->setText(Q(t.lastAuthor));
-    ui_->revisionValue->setText(Q(t.revision));
-    ui_->editTimeValue->setText(Q(t.editTime));
-    ui_->lastPrintedValue->setText(Q(t.lastPrinted));
-    ui_->createdValue->setText(Q(t.created));
-    ui_->lastSavedValue->setText(Q(t.lastSaved));
-    ui_->pagesValue->setText(Q(t.pages));
-    ui_->wordsValue->setText(Q(t.words));
-    ui_->charsValue->setText(Q(t.chars));
-    ui_->securityValue->setText(Q(t.security));
+    ui_->lastAuthorValue->setText(FromBytes(t.lastAuthor));
+    ui_->revisionValue->setText(FromBytes(t.revision));
+    ui_->editTimeValue->setText(FromBytes(t.editTime));
+    ui_->lastPrintedValue->setText(FromBytes(t.lastPrinted));
+    ui_->createdValue->setText(FromBytes(t.created));
+    ui_->lastSavedValue->setText(FromBytes(t.lastSaved));
+    ui_->pagesValue->setText(FromBytes(t.pages));
+    ui_->wordsValue->setText(FromBytes(t.words));
+    ui_->charsValue->setText(FromBytes(t.chars));
+    ui_->securityValue->setText(FromBytes(t.security));
 }
 
 CPropertiesSheet::CPropertiesSheet(SummaryInfo& info, QWidget* parent)

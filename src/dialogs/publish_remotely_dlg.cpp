@@ -9,6 +9,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "base/qstring_bytes.h"
 #include "base/settings_store_iface.h"
 #include "dialogs/dialog_util.h"
 #include "model/document.h"
@@ -19,13 +20,6 @@ namespace kelvane {
 namespace {
 
 constexpr const char* kSection = "FTP";
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string ToBytes(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 // Overwrites a secret before its memory is given back.
 void Wipe(std::string& s) {

@@ -1,5 +1,7 @@
 #include "model/archive.h"
 
+#include "base/little_endian.h"
+
 namespace kelvane {
 
 void ArchiveWriter::Reserve(size_t n) {
@@ -16,15 +18,12 @@ void ArchiveWriter::Flush() {
 }
 
 void ArchiveWriter::WriteU16(uint16_t v) {
-    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    buf_.append(b, 2);
+    AppendLittleEndian(buf_, v);
     Spill();
 }
 
 void ArchiveWriter::WriteU32(uint32_t v) {
-    char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                 static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
-    buf_.append(b, 4);
+    AppendLittleEndian(buf_, v);
     Spill();
 }
 
@@ -56,16 +55,16 @@ uint8_t ArchiveReader::ReadU8() {
 
 uint16_t ArchiveReader::ReadU16() {
     need(2);
-    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+    const auto v = LoadLittleEndian<uint16_t>(data_.data() + pos_);
     pos_ += 2;
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return v;
 }
 
 uint32_t ArchiveReader::ReadU32() {
     need(4);
-    auto b = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
+    const auto v = LoadLittleEndian<uint32_t>(data_.data() + pos_);
     pos_ += 4;
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return v;
 }
 
 std::string_view ArchiveReader::ReadBytes(size_t n) {

@@ -25,6 +25,7 @@
 
 #include "base/atomic_file.h"
 #include "model/large_pages.h"
+#include "model/library_log.h"
 
 namespace kelvane {
 
@@ -40,37 +41,9 @@ void InitGsf() {
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        // A damaged file is reported through the caller's error text; libgsf's own notes
-        // on what it found (its reader's failed checks are CRITICALs, its child lookups
-        // warn without a domain) would only go to the terminal.
-        const auto drop = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
-        g_log_set_handler("libgsf:msole",
-                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING |
-                                                      G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                          drop, nullptr);
-        g_log_set_handler(nullptr,
-                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
-                                                      G_LOG_LEVEL_INFO),
-                          drop, nullptr);
+        DropLibgsfNotes();
     });
 }
-
-GLogWriterOutput FatalOnlyWriter(GLogLevelFlags level, const GLogField* fields, gsize count,
-                                 gpointer data) {
-    if (level & G_LOG_LEVEL_ERROR)
-        return g_log_writer_standard_streams(level, fields, count, data);
-    return G_LOG_WRITER_HANDLED;
-}
-
-} // namespace
-
-void SilenceLibraryDiagnostics() {
-    // GLib takes one writer per process; every message not handled otherwise ends there.
-    static std::once_flag once;
-    std::call_once(once, [] { g_log_set_writer_func(&FatalOnlyWriter, nullptr, nullptr); });
-}
-
-namespace {
 
 // Owns one GObject reference.
 template <typename T> class GRef {

@@ -96,10 +96,4 @@ bool IsCompoundFile(const std::string& path);
 bool ReadStreamHead(const std::string& path, const std::string& name, size_t maxBytes,
                     std::string& out);
 
-// Keeps what GLib and libgsf log (the CRITICAL and WARNING lines they print on a damaged file)
-// off standard error for the rest of the process: a damaged file is reported through the
-// caller's error text. Only a fatal error is still printed, since the process ends with it.
-// For a program whose standard error is its own report, such as kelvane-cli.
-void SilenceLibraryDiagnostics();
-
 } // namespace kelvane

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/utf8.h"
+
 namespace kelvane {
 
 std::string GetNodeLocation(std::string_view label) {
@@ -50,26 +52,13 @@ bool IsAbsoluteLocation(std::string_view location) {
 
 namespace {
 
-// Decodes one UTF-8 sequence at text[i]; returns its code point (or the byte itself when the
-// sequence is malformed) and advances i.
+// Decodes one UTF-8 sequence at text[i]; returns its code point (or the byte itself when no
+// well-formed sequence starts there) and advances i.
 char32_t DecodeOne(std::string_view text, size_t& i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len <= 1 || i + len > text.size()) {
-        ++i;
-        return c;
-    }
-    char32_t cp = c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return c;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += len;
-    return cp;
+    char32_t cp;
+    if (DecodeUtf8(text, i, cp))
+        return cp;
+    return static_cast<unsigned char>(text[i++]);
 }
 
 char32_t FoldCase(char32_t c) {

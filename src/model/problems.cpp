@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/utf8.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
 
@@ -46,39 +47,6 @@ bool HasUrlScheme(std::string_view location) {
         if (!IsAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
             return false;
     }
-    return true;
-}
-
-// Decodes one well-formed UTF-8 sequence at text[i] (no overlong form, no surrogate, at most
-// U+10FFFF) and advances i; false for anything else.
-bool DecodeStrict(std::string_view text, size_t& i, char32_t& cp) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    size_t len;
-    char32_t min;
-    if (c < 0x80) {
-        cp = c;
-        ++i;
-        return true;
-    } else if ((c >> 5) == 0x6) {
-        len = 2, min = 0x80, cp = c & 0x1F;
-    } else if ((c >> 4) == 0xE) {
-        len = 3, min = 0x800, cp = c & 0x0F;
-    } else if ((c >> 3) == 0x1E) {
-        len = 4, min = 0x10000, cp = c & 0x07;
-    } else {
-        return false;
-    }
-    if (i + len > text.size())
-        return false;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return false;
-    i += len;
     return true;
 }
 
@@ -309,7 +277,7 @@ bool IsXmlName(std::string_view text) {
     bool first = true;
     while (i < text.size()) {
         char32_t c;
-        if (!DecodeStrict(text, i, c))
+        if (!DecodeUtf8(text, i, c))
             return false;
         if (first ? !IsNameStartChar(c) : !IsNameChar(c))
             return false;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace kelvane {
 
 namespace {
@@ -65,28 +67,6 @@ bool IsByteStringType(uint32_t type) {
     return type == kVtBstr || type == kVtLpstr || (type >= kVtStream && type <= kVtStoredObject);
 }
 
-uint32_t LoadU32(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
-uint16_t LoadU16(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint16_t>(b[0] | b[1] << 8);
-}
-
-void PutU32(std::string& out, uint32_t v) {
-    char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                 static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-    out.append(b, 4);
-}
-
-void PutU16(std::string& out, uint16_t v) {
-    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-    out.append(b, 2);
-}
-
 // The length of the element at pos, or nullopt when it does not fit.
 std::optional<uint64_t> ElementLength(const Encoding& e, std::string_view bytes, uint64_t pos) {
     const uint64_t left = pos <= bytes.size() ? bytes.size() - pos : 0;
@@ -101,7 +81,7 @@ std::optional<uint64_t> ElementLength(const Encoding& e, std::string_view bytes,
     case Enc::Wide: {
         if (left < 4)
             return std::nullopt;
-        const uint64_t n = LoadU32(bytes.data() + pos);
+        const uint64_t n = LoadLittleEndian<uint32_t>(bytes.data() + pos);
         len = 4 + (e.kind == Enc::Wide ? 2 * n : n);
         break;
     }
@@ -119,7 +99,7 @@ bool ReadU32(PropStream& s, uint32_t& v) {
     char b[4];
     if (!ReadExact(s, b, 4))
         return false;
-    v = LoadU32(b);
+    v = LoadLittleEndian<uint32_t>(b);
     return true;
 }
 
@@ -164,7 +144,7 @@ std::optional<size_t> EncodedPropLength(uint32_t type, std::string_view bytes) {
     }
     if (bytes.size() < 4)
         return std::nullopt;
-    const uint64_t count = LoadU32(bytes.data());
+    const uint64_t count = LoadLittleEndian<uint32_t>(bytes.data());
     const uint64_t left = bytes.size() - 4;
     if (e.kind == Enc::Fixed) {
         const uint64_t len = count * e.size;
@@ -260,19 +240,20 @@ bool CPropItem::SetValue(std::optional<std::string_view> value, uint32_t type) {
         if (text.size() >= kMaxOffset)
             return false;
         bytes.reserve(text.size() + 5);
-        PutU32(bytes, static_cast<uint32_t>(text.size() + 1));
+        AppendLittleEndian<uint32_t>(bytes, static_cast<uint32_t>(text.size() + 1));
         bytes.append(text);
         bytes.push_back('\0');
     } else if (type == kVtLpwstr) {
         if (value->size() % 2 != 0)
             return false;
         size_t chars = 0;
-        while (chars * 2 < value->size() && LoadU16(value->data() + chars * 2) != 0)
+        while (chars * 2 < value->size() &&
+               LoadLittleEndian<uint16_t>(value->data() + chars * 2) != 0)
             ++chars;
         if (chars >= kMaxOffset / 2)
             return false;
         bytes.reserve(chars * 2 + 6);
-        PutU32(bytes, static_cast<uint32_t>(chars + 1));
+        AppendLittleEndian<uint32_t>(bytes, static_cast<uint32_t>(chars + 1));
         bytes.append(value->substr(0, chars * 2));
         bytes.append(2, '\0');
     } else {
@@ -318,7 +299,7 @@ bool CPropItem::WriteTo(PropStream& s) const {
     std::string out;
     const size_t len = value_ ? value_->size() : 0;
     out.reserve(4 + len + 3);
-    PutU32(out, type_);
+    AppendLittleEndian<uint32_t>(out, type_);
     if (value_)
         out.append(*value_);
     out.append((4 - len % 4) % 4, '\0');
@@ -395,12 +376,12 @@ std::optional<uint32_t> CPropSection::LookupName(std::string_view name) const {
 
 bool CPropSection::WriteDictionary(PropStream& s) const {
     std::string out;
-    PutU32(out, static_cast<uint32_t>(names_.size() + 1));
+    AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(names_.size() + 1));
     auto entry = [&out](uint32_t id, const std::string& name) {
         // At most 255 bytes; a name that long has no room for its NUL.
         const size_t len = std::min<size_t>(name.size() + 1, 255);
-        PutU32(out, id);
-        PutU32(out, static_cast<uint32_t>(len));
+        AppendLittleEndian<uint32_t>(out, id);
+        AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(len));
         if (name.size() + 1 <= 255) {
             out.append(name);
             out.push_back('\0');
@@ -425,8 +406,8 @@ bool CPropSection::WriteTo(PropStream& s) {
 
     std::string table;
     table.reserve(8 + 8 * static_cast<size_t>(count_));
-    PutU32(table, 0);
-    PutU32(table, count_);
+    AppendLittleEndian<uint32_t>(table, 0);
+    AppendLittleEndian<uint32_t>(table, count_);
     for (const CPropItem& p : properties_) {
         const uint64_t at = s.Tell() - start;
         if (at > kMaxOffset)
@@ -434,15 +415,15 @@ bool CPropSection::WriteTo(PropStream& s) {
         const bool ok = p.Id() == 0 ? WriteDictionary(s) : p.WriteTo(s);
         if (!ok)
             return false;
-        PutU32(table, p.Id());
-        PutU32(table, static_cast<uint32_t>(at));
+        AppendLittleEndian<uint32_t>(table, p.Id());
+        AppendLittleEndian<uint32_t>(table, static_cast<uint32_t>(at));
     }
     const uint64_t end = s.Tell();
     if (end - start > kMaxOffset)
         return false;
     size_ = static_cast<uint32_t>(end - start);
     std::string head;
-    PutU32(head, size_);
+    AppendLittleEndian<uint32_t>(head, size_);
     table.replace(0, 4, head); // the size, now that it is known
     if (!s.Seek(start) || !s.Write(table))
         return false;
@@ -547,11 +528,11 @@ bool CPropSet::WriteTo(PropStream& s) {
     const uint64_t start = s.Tell();
     std::string head;
     head.reserve(28);
-    PutU16(head, byteOrder_);
-    PutU16(head, formatVersion_);
-    PutU32(head, osVersion_);
+    AppendLittleEndian<uint16_t>(head, byteOrder_);
+    AppendLittleEndian<uint16_t>(head, formatVersion_);
+    AppendLittleEndian<uint32_t>(head, osVersion_);
     head.append(reinterpret_cast<const char*>(classId_.data()), classId_.size());
-    PutU32(head, sectionCount_);
+    AppendLittleEndian<uint32_t>(head, sectionCount_);
     if (!s.Write(head))
         return false;
     if (!WriteZeros(s, 20 * static_cast<uint64_t>(sectionCount_)))
@@ -566,7 +547,7 @@ bool CPropSet::WriteTo(PropStream& s) {
         if (!sec->WriteTo(s))
             return false;
         table.append(reinterpret_cast<const char*>(sec->FormatId().data()), 16);
-        PutU32(table, static_cast<uint32_t>(at));
+        AppendLittleEndian<uint32_t>(table, static_cast<uint32_t>(at));
     }
     const uint64_t end = s.Tell();
     if (!s.Seek(start + 28) || !s.Write(table))
@@ -587,11 +568,11 @@ bool CPropSet::ReadFrom(PropStream& s) {
         sectionCount_ = 0;
         return false;
     }
-    byteOrder_ = LoadU16(head);
-    formatVersion_ = LoadU16(head + 2);
-    osVersion_ = LoadU32(head + 4);
+    byteOrder_ = LoadLittleEndian<uint16_t>(head);
+    formatVersion_ = LoadLittleEndian<uint16_t>(head + 2);
+    osVersion_ = LoadLittleEndian<uint32_t>(head + 4);
     std::memcpy(classId_.data(), head + 8, 16);
-    sectionCount_ = LoadU32(head + 24);
+    sectionCount_ = LoadLittleEndian<uint32_t>(head + 24);
 
     bool ok = true;
     for (uint64_t i = 0; i < sectionCount_; ++i) {
@@ -602,7 +583,7 @@ bool CPropSet::ReadFrom(PropStream& s) {
             return false;
         FmtId fmt;
         std::memcpy(fmt.data(), entry, 16);
-        const uint32_t offset = LoadU32(entry + 16);
+        const uint32_t offset = LoadLittleEndian<uint32_t>(entry + 16);
         auto sec = std::make_unique<CPropSection>(fmt);
         const bool read = s.Seek(start + offset) && sec->ReadFrom(s, budget);
         sections_.push_back(std::move(sec));

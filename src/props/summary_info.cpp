@@ -3,24 +3,11 @@
 #include <limits>
 
 #include "base/clock.h"
+#include "base/little_endian.h"
 
 namespace kelvane {
 
 namespace {
-
-std::string LittleEndian(uint64_t v, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
-uint64_t LoadLittleEndian(std::string_view b, size_t bytes) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        v |= static_cast<uint64_t>(static_cast<unsigned char>(b[i])) << (8 * i);
-    return v;
-}
 
 // The unsigned decimal number the text begins with ("%lu" style: leading white space and a
 // plus sign are skipped), 0 when it does not begin with one. Saturates instead of wrapping.
@@ -50,7 +37,7 @@ std::string Decimal(uint64_t v) {
 SummaryInfo::SummaryInfo() {
     set_.SetClassId(kFmtIdSummaryInformation);
     section_ = set_.GetSection(kFmtIdSummaryInformation);
-    section_->SetProperty(kPidCodePage, LittleEndian(kSummaryCodePage, 2), kVtI2);
+    section_->SetProperty(kPidCodePage, LittleEndianBytes<uint16_t>(kSummaryCodePage), kVtI2);
     for (uint32_t id : {kPidTitle, kPidSubject, kPidAuthor, kPidKeywords, kPidComments,
                         kPidTemplate, kPidLastAuthor})
         SetText(id, "");
@@ -102,7 +89,7 @@ std::string SummaryInfo::GetCountText(uint32_t id) const {
     auto v = section_->GetProperty(id);
     if (!v || v->size() < 4)
         return {};
-    return Decimal(LoadLittleEndian(*v, 4));
+    return Decimal(LoadLittleEndian<uint32_t>(v->data()));
 }
 
 std::string SummaryInfo::GetDateText(uint32_t id) const {
@@ -111,7 +98,7 @@ std::string SummaryInfo::GetDateText(uint32_t id) const {
     auto v = section_->GetProperty(id);
     if (!v || v->size() < 8)
         return {};
-    const uint64_t ft = LoadLittleEndian(*v, 8);
+    const uint64_t ft = LoadLittleEndian<uint64_t>(v->data());
     if (ft == 0)
         return {};
     return clock::LocalDateTimeText(clock::FileTimeToUnix(ft));
@@ -122,11 +109,11 @@ void SummaryInfo::SetText(uint32_t id, const std::string& s) {
 }
 
 void SummaryInfo::SetCount(uint32_t id, uint32_t n) {
-    BoundSection()->SetProperty(id, LittleEndian(n, 4), kVtI4);
+    BoundSection()->SetProperty(id, LittleEndianBytes<uint32_t>(n), kVtI4);
 }
 
 void SummaryInfo::SetFileTime(uint32_t id, uint64_t ft) {
-    BoundSection()->SetProperty(id, LittleEndian(ft, 8), kVtFiletime);
+    BoundSection()->SetProperty(id, LittleEndianBytes<uint64_t>(ft), kVtFiletime);
 }
 
 // --- fields -----------------------------------------------------------------
@@ -188,7 +175,7 @@ uint64_t SummaryInfo::TotalEditTime() const {
     if (section_) {
         auto v = section_->GetProperty(kPidEditTime);
         if (v && v->size() >= 8)
-            total = LoadLittleEndian(*v, 8);
+            total = LoadLittleEndian<uint64_t>(v->data());
     }
     // A clock set back since the timer started adds nothing rather than wrapping around.
     const uint64_t now = clock::NowFileTime();

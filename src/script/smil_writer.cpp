@@ -32,18 +32,8 @@ constexpr std::string_view kWarnEmptyAnchor = "Warning: Empty Anchor container";
 // Byte index of the character after the one at i. Texts are UTF-8; a byte that does not
 // start a well-formed sequence counts as one character of its own.
 size_t NextChar(std::string_view s, size_t i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80           ? 1
-                 : (c >> 5) == 0x6  ? 2
-                 : (c >> 4) == 0xE  ? 3
-                 : (c >> 3) == 0x1E ? 4
-                                    : 1;
-    if (len == 1 || i + len > s.size())
-        return i + 1;
-    for (size_t k = 1; k < len; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return i + 1;
-    return i + len;
+    const size_t len = Utf8SequenceLength(s, i);
+    return i + (len == 0 ? 1 : len);
 }
 
 // Byte offset of character number k of s (s.size() when s is shorter); *counted receives

@@ -6,11 +6,13 @@
 #include <QSettings>
 #include <QTimerEvent>
 
+#include "base/qstring_bytes.h"
+
 namespace kelvane {
 
 namespace {
 QString KeyPath(const std::string& section, const std::string& key) {
-    return QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(key);
+    return FromBytes(section) + QLatin1Char('/') + FromBytes(key);
 }
 
 // Written values reach the file together, a moment after the last of a burst of writes (a
@@ -115,8 +117,8 @@ std::string QtSettingsStore::GetProfileString(const std::string& section, const 
         return defaultValue;
     // An INI value with unquoted commas reads back as a list; it is one text to us.
     if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(',')).toStdString();
-    return v.toString().toStdString();
+        return ToBytes(v.toStringList().join(QLatin1Char(',')));
+    return ToBytes(v.toString());
 }
 
 void QtSettingsStore::WriteProfileInt(const std::string& section, const std::string& key,
@@ -126,7 +128,7 @@ void QtSettingsStore::WriteProfileInt(const std::string& section, const std::str
 
 void QtSettingsStore::WriteProfileString(const std::string& section, const std::string& key,
                                          const std::string& value) {
-    Write(KeyPath(section, key), QString::fromStdString(value));
+    Write(KeyPath(section, key), FromBytes(value));
 }
 
 } // namespace kelvane

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "base/qstring_bytes.h"
 #include "dialogs/dialog_checks.h"
 #include "dialogs/dialog_util.h"
 #include "dialogs/uint32_spinbox.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr const char* kRegionHasSeparatorMessage =
     "A region name cannot contain \" - \" (a blank, a hyphen and a blank), which separates "
     "a clip's region name from its location.";
-
-QString FromUtf8(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-std::string ToUtf8(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 void Refuse(QWidget* dialog, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, dialog->windowTitle(), text, QMessageBox::Ok, dialog);
@@ -56,7 +50,7 @@ QStringList CClipDlgBase::SplitRegionNameList(const std::string& list) {
         if (end == std::string::npos)
             break;
         if (end > start + 1)
-            names << FromUtf8(list.substr(start + 1, end - start - 1));
+            names << FromBytes(list.substr(start + 1, end - start - 1));
         start = end;
     }
     return names;
@@ -103,7 +97,7 @@ void CClipDlgBase::showEvent(QShowEvent* e) {
 
 void CClipDlgBase::FillCommonControls(bool regionRequired) {
     if (!caption_.empty())
-        setWindowTitle(FromUtf8(caption_));
+        setWindowTitle(FromBytes(caption_));
 
     // Entries sorted as the user reads them: without regard to case first, then by bytes so
     // that names differing only in case keep a fixed order.
@@ -114,12 +108,12 @@ void CClipDlgBase::FillCommonControls(bool regionRequired) {
     });
     regionBox_->clear();
     regionBox_->addItems(names);
-    int index = regionBox_->findText(FromUtf8(region_), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index = regionBox_->findText(FromBytes(region_), Qt::MatchExactly | Qt::MatchCaseSensitive);
     regionBox_->setCurrentIndex(index);
     if (index < 0)
         regionBox_->setEditText(QString());
 
-    locationField_->setText(FromUtf8(location_));
+    locationField_->setText(FromBytes(location_));
     locationField_->setCursorPosition(0);
 
     ShowRegionReason(!regionRequired || !region_.empty());
@@ -127,9 +121,9 @@ void CClipDlgBase::FillCommonControls(bool regionRequired) {
 
 void CClipDlgBase::OnBrowse() {
     const std::string current = browsed_ ? browsedLocation_ : location_;
-    CRecentFolderFileDlg dlg(chooser_, store_, /*saveStyle=*/true, QString(), FromUtf8(current),
-                             FromUtf8(filter_), this);
-    dlg.SetTitle(FromUtf8(caption_));
+    CRecentFolderFileDlg dlg(chooser_, store_, /*saveStyle=*/true, QString(), FromBytes(current),
+                             FromBytes(filter_), this);
+    dlg.SetTitle(FromBytes(caption_));
     dlg.LoadRecentFolder(settingsKey_);
     // Checked before the chooser remembers anything: a refused file leaves no trace.
     dlg.SetPathValidator(
@@ -138,17 +132,17 @@ void CClipDlgBase::OnBrowse() {
         return;
     dlg.SaveRecentFolder(settingsKey_);
 
-    const std::string path = ToUtf8(dlg.GetPathName());
+    const std::string path = ToBytes(dlg.GetPathName());
     browsedLocation_ = path;
     browsed_ = true;
-    locationField_->setText(FromUtf8(path));
+    locationField_->setText(FromBytes(path));
     locationField_->setCursorPosition(0);
 }
 
 bool CClipDlgBase::ReadRegion(std::string& region) {
     if (!RefuseControlCharacters(this, regionBox_, regionBox_->currentText(), tr("Region")))
         return false;
-    region = ToUtf8(regionBox_->currentText());
+    region = ToBytes(regionBox_->currentText());
     if (region.find(kClipSeparator) != std::string::npos) {
         Refuse(this, QMessageBox::Critical, QString::fromUtf8(kRegionHasSeparatorMessage));
         regionBox_->setFocus(Qt::OtherFocusReason);
@@ -256,7 +250,7 @@ CHyperlinkDlg::~CHyperlinkDlg() = default;
 void CHyperlinkDlg::showEvent(QShowEvent* e) {
     if (!initialised_) {
         initialised_ = true;
-        ui_->urlField->setText(FromUtf8(url_));
+        ui_->urlField->setText(FromBytes(url_));
     }
     QDialog::showEvent(e);
 }
@@ -264,7 +258,7 @@ void CHyperlinkDlg::showEvent(QShowEvent* e) {
 void CHyperlinkDlg::accept() {
     if (!RefuseControlCharacters(this, ui_->urlField, ui_->urlField->text(), tr("URL")))
         return;
-    url_ = ToUtf8(ui_->urlField->text());
+    url_ = ToBytes(ui_->urlField->text());
     QDialog::accept();
 }
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "base/qstring_bytes.h"
 #include "base/settings_store_iface.h"
 #include "model/recent_folder.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr const char* kSection = "Settings";
 constexpr const char* kFallbackKey = "File";
-
-std::string ToBytes(const QString& s) {
-    return s.toUtf8().toStdString();
-}
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A save dialog that refuses a path whose folder does not exist, so that "the path must
 // exist" holds for the folder while the file itself may be new.

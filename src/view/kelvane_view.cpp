@@ -17,6 +17,7 @@
 #include <QStyleOption>
 #include <QTimerEvent>
 
+#include "base/qstring_bytes.h"
 #include "base/settings_store_iface.h"
 #include "dialogs/document_commands.h"
 #include "dialogs/durations_dlg.h"
@@ -51,13 +52,6 @@ namespace {
 constexpr int kLineHeight = 20;
 constexpr int kIndentation = 46;
 constexpr int kPlayerDialogDelayMs = 500;
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string ToBytes(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 // The drop highlight: a frame and a light wash over the node's line, in a colour of its own
 // so that it never reads as the selection.

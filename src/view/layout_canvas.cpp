@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "base/atomic_file.h"
+#include "base/qstring_bytes.h"
 #include "base/settings_store_iface.h"
 #include "dialogs/player_dlg.h"
 #include "edit/change_player_command.h"
@@ -42,10 +43,6 @@ namespace {
 constexpr qreal kMinZoom = 0.05;
 constexpr qreal kMaxZoom = 32;
 constexpr qreal kZoomStep = 1.25;
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // "the reason" -> "The reason."
 QString Sentence(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/qstring_bytes.h"
 #include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -26,10 +27,6 @@ namespace {
 // How long the list waits after a change before it checks again: the changes of one command
 // come as one, and the list is up to date well within a tenth of a second.
 constexpr int kCheckDelayMs = 20;
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString Plural(size_t n, const char* one, const char* many) {
     return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/qstring_bytes.h"
 #include "view/document_notices.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"
@@ -25,10 +26,6 @@ constexpr int kMinTickSpacing = 64;
 
 const QColor kBarColor(70, 130, 200);
 const QColor kZeroColor(40, 80, 140);
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A ruler label: seconds below a minute ("12.5s"), minutes and seconds above ("2:05").
 QString RulerLabel(int64_t ms, int64_t step) {

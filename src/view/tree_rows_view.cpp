@@ -12,6 +12,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "base/qstring_bytes.h"
 #include "view/node_pictures.h"
 #include "view/presentation_model.h"
 #include "view/tree_rows_accessible.h"
@@ -26,10 +27,6 @@ constexpr int kTextMargin = 4; // after the label
 // Beyond this many kept label texts the cache starts again, so that it never holds more
 // than a few screens' worth for long.
 constexpr qsizetype kMaxKeptLabels = 8192;
-
-QString FromBytes(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace
 

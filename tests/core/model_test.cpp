@@ -125,6 +125,9 @@ TEST(StripLocalBase, IsAPlainPrefixTestIgnoringCase) {
         {"/\xC4\xBA/x", "/\xC4\xBB/", "/\xC4\xBA/x"},           // U+013A is not U+013B
         {"/\xC5\xB8/x", "/\xC3\xBF/", "x"},                     // U+0178 and U+00FF
         {"/\xD0\x96/x", "/\xD0\xB6/", "x"},                     // Cyrillic Zhe
+        // An overlong form is no character: its bytes do not fold like the letter they spell.
+        {"/\xC1\x81/x", "/a/", "/\xC1\x81/x"},
+        {"/a/x", "/\xC1\x81/", "/a/x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " | " + c.base);

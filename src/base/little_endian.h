@@ -1,0 +1,34 @@
+#pragma once
+#include <concepts>
+#include <cstddef>
+#include <string>
+
+namespace kelvane {
+
+// Unsigned integers stored least significant byte first, as the document stream, the property
+// sets and the summary values hold them, whatever the byte order of the machine.
+
+// The sizeof(T) bytes at p read as a little-endian number; p must hold that many bytes.
+template <std::unsigned_integral T> constexpr T LoadLittleEndian(const char* p) {
+    T v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v = static_cast<T>(v | static_cast<T>(static_cast<unsigned char>(p[i])) << (8 * i));
+    return v;
+}
+
+// Appends v to out as sizeof(T) little-endian bytes.
+template <std::unsigned_integral T> void AppendLittleEndian(std::string& out, T v) {
+    char b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof(T));
+}
+
+// v as sizeof(T) little-endian bytes.
+template <std::unsigned_integral T> std::string LittleEndianBytes(T v) {
+    std::string out;
+    AppendLittleEndian(out, v);
+    return out;
+}
+
+} // namespace kelvane
