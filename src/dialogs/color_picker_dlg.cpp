@@ -1,11 +1,8 @@
 #include "dialogs/color_picker_dlg.h"
 
-namespace kelvane {
+#include "paint/layout_paint.h"
 
-QColor ToQColor(ColorValue c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
-}
+namespace kelvane {
 
 ColorValue FromQColor(const QColor& c) {
     const QColor rgb = c.toRgb();
@@ -28,7 +25,7 @@ int CColorPickerDlg::exec() {
     // with all slots white, so nothing the user defined survives the last use.
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         QColorDialog::setCustomColor(i, QColor(0xFF, 0xFF, 0xFF));
-    setCurrentColor(ToQColor(color_));
+    setCurrentColor(ColorValueToQColor(color_));
     return QColorDialog::exec();
 }
 

@@ -6,8 +6,7 @@
 
 namespace kelvane {
 
-// A colour value (red in the lowest byte) as a QColor and back. kNoColor converts as black.
-QColor ToQColor(ColorValue c);
+// A QColor as a colour value (red in the lowest byte); paint/layout_paint.h has the way back.
 ColorValue FromQColor(const QColor& c);
 
 // The colour chooser: full RGB choice, opens on the preselected colour with all 16 custom
