@@ -80,7 +80,7 @@ void BM_DocksFollowAnEdit(benchmark::State& state) {
     QObject::connect(&timeline, &TimelineDock::timelineChanged, [&] { timelineShown = true; });
     PresentationTree& tree = doc.Tree();
     const NodeId clip = FirstClip(tree);
-    const std::string label = tree.Label(clip);
+    const std::string label(tree.Label(clip));
     bool renamed = false;
     size_t listed = 0;
     for (auto _ : state) {

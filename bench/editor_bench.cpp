@@ -464,7 +464,7 @@ void BM_MoveNode(benchmark::State& state) {
         Settle();
         const QPoint from = at(dragged);
         const QPoint onto = at(target);
-        const std::string label = t.Label(dragged);
+        const std::string label(t.Label(dragged));
         bool dropped = false;
         bool overTarget = false;
         e.view->SetDragRunner([&](QDrag& drag) {

@@ -184,7 +184,8 @@ bool ChangeRegion::Apply(CKelvaneDoc& doc) {
         const std::string oldName = GetRegionNodeName(oldLabel_);
         if (!oldName.empty() && oldName != edited_.name)
             for (NodeLabel& l : RenamedRegionLabels(tree, oldName, edited_.name))
-                relabel_.entries.push_back({l.node, tree.Label(l.node), std::move(l.label)});
+                relabel_.entries.push_back(
+                    {l.node, std::string(tree.Label(l.node)), std::move(l.label)});
         prepared_ = true;
     }
     doc.ReplaceRegionAt(index_, edited_);
@@ -252,7 +253,8 @@ bool ChangeBaseAddresses::Apply(CKelvaneDoc& doc) {
         oldLocal_ = doc.LocalBase();
         oldRemote_ = doc.RemoteBase();
         for (NodeLabel& l : RebasedLabels(tree, oldLocal_, local_))
-            relabel_.entries.push_back({l.node, tree.Label(l.node), std::move(l.label)});
+            relabel_.entries.push_back(
+                {l.node, std::string(tree.Label(l.node)), std::move(l.label)});
         prepared_ = true;
     }
     doc.SetBaseAddressesRaw(local_, remote_);

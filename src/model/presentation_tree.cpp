@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
-
-#include "model/large_pages.h"
 
 namespace kelvane {
 
@@ -68,22 +67,17 @@ void PresentationTree::UnmuteNotices() {
 }
 
 NodeId PresentationTree::FirstChild(NodeId id) const {
-    const auto& c = slot(id).children;
-    return c.empty() ? kNoNode : c.front();
+    return Child(id, 0);
 }
 
 NodeId PresentationTree::LastChild(NodeId id) const {
-    const auto& c = slot(id).children;
-    return c.empty() ? kNoNode : c.back();
+    const Slot& s = slot(id);
+    return s.childCount == 0 ? kNoNode : kids_[s.firstChild + s.childCount - 1];
 }
 
 NodeId PresentationTree::NextSibling(NodeId id) const {
     NodeId p = slot(id).parent;
-    if (p == kNoNode)
-        return kNoNode;
-    const auto& c = slot(p).children;
-    uint32_t r = slot(id).row + 1;
-    return r < c.size() ? c[r] : kNoNode;
+    return p == kNoNode ? kNoNode : Child(p, slot(id).row + 1);
 }
 
 NodeId PresentationTree::PrevSibling(NodeId id) const {
@@ -91,7 +85,7 @@ NodeId PresentationTree::PrevSibling(NodeId id) const {
     if (p == kNoNode)
         return kNoNode;
     uint32_t r = slot(id).row;
-    return r > 0 ? slot(p).children[r - 1] : kNoNode;
+    return r > 0 ? kids_[slot(p).firstChild + r - 1] : kNoNode;
 }
 
 uint32_t PresentationTree::Depth(NodeId id) const {
@@ -101,20 +95,185 @@ uint32_t PresentationTree::Depth(NodeId id) const {
     return d;
 }
 
-void PresentationTree::SetLabel(NodeId id, std::string label) {
-    slot(id).node.label = std::move(label);
+// --- Labels ---
+
+void PresentationTree::LabelStore::newBlock(size_t bytes) {
+    // Each block at least as large as everything stored so far, so that there are few.
+    const size_t size = std::max({bytes, kMinBlock, std::min<size_t>(stored_, size_t{64} << 20)});
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    next_ = blocks_.back().get();
+    end_ = next_ + size;
+}
+
+void PresentationTree::LabelStore::Reserve(size_t bytes) {
+    if (static_cast<size_t>(end_ - next_) < bytes)
+        newBlock(bytes);
+}
+
+const char* PresentationTree::LabelStore::Store(std::string_view text) {
+    if (text.empty())
+        return nullptr;
+    if (static_cast<size_t>(end_ - next_) < text.size())
+        newBlock(text.size());
+    char* at = next_;
+    std::memcpy(at, text.data(), text.size());
+    next_ += text.size();
+    stored_ += text.size();
+    return at;
+}
+
+void PresentationTree::LabelStore::Pack(std::vector<Slot>& slots) {
+    const size_t size = live();
+    auto block = std::make_unique_for_overwrite<char[]>(std::max<size_t>(size, 1));
+    char* at = block.get();
+    for (Slot& s : slots) {
+        if (s.state == State::Free || s.labelSize == 0)
+            continue;
+        std::memcpy(at, s.label, s.labelSize);
+        s.label = at;
+        at += s.labelSize;
+    }
+    blocks_.clear();
+    blocks_.push_back(std::move(block));
+    next_ = at;
+    end_ = at;
+    stored_ = size;
+    garbage_ = 0;
+}
+
+void PresentationTree::LabelStore::Clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    next_ = end_ = nullptr;
+    stored_ = garbage_ = 0;
+}
+
+void PresentationTree::setLabelText(Slot& s, std::string_view label) {
+    if (label.size() > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("the label is too long");
+    // The new text is stored before the old one is given up: label may be a view of it.
+    const char* stored = labels_.Store(label);
+    labels_.Release(s.labelSize);
+    s.label = stored;
+    s.labelSize = static_cast<uint32_t>(label.size());
+}
+
+// --- Lists of children ---
+
+namespace {
+// Gaps in the lists of children are packed away once there are more of them than this and
+// than entries in use.
+constexpr size_t kPackLists = 4096;
+} // namespace
+
+void PresentationTree::growList(NodeId parent, uint32_t more) {
+    Slot& s = slot(parent);
+    const uint64_t need = uint64_t{s.childCount} + more;
+    if (need <= s.childRoom)
+        return;
+    const uint64_t room = std::max<uint64_t>({need, uint64_t{s.childRoom} * 2, 4});
+    if (room > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("presentation tree is full");
+    if (s.childRoom > 0 && s.firstChild + uint64_t{s.childRoom} == kids_.size()) {
+        // The last list grows where it is.
+        if (kids_.size() + (room - s.childRoom) > std::numeric_limits<uint32_t>::max())
+            throw std::length_error("presentation tree is full");
+        kids_.resize(kids_.size() + (room - s.childRoom), kNoNode);
+        s.childRoom = static_cast<uint32_t>(room);
+        return;
+    }
+    if (kids_.size() + room > std::numeric_limits<uint32_t>::max()) {
+        packLists();
+        if (kids_.size() + room > std::numeric_limits<uint32_t>::max())
+            throw std::length_error("presentation tree is full");
+    }
+    const size_t at = kids_.size();
+    kids_.resize(at + room, kNoNode);
+    Slot& t = slot(parent);
+    std::copy_n(kids_.begin() + t.firstChild, t.childCount, kids_.begin() + at);
+    kidsGarbage_ += t.childRoom;
+    t.firstChild = static_cast<uint32_t>(at);
+    t.childRoom = static_cast<uint32_t>(room);
+    if (kidsGarbage_ > kPackLists && kidsGarbage_ > kids_.size() - kidsGarbage_)
+        packLists();
+}
+
+void PresentationTree::insertChild(NodeId parent, uint32_t row, NodeId child) {
+    growList(parent, 1);
+    Slot& s = slot(parent);
+    auto first = kids_.begin() + s.firstChild;
+    std::copy_backward(first + row, first + s.childCount, first + s.childCount + 1);
+    first[row] = child;
+    ++s.childCount;
+    renumberFrom(parent, row);
+}
+
+void PresentationTree::eraseChild(NodeId parent, uint32_t row) {
+    Slot& s = slot(parent);
+    auto first = kids_.begin() + s.firstChild;
+    std::copy(first + row + 1, first + s.childCount, first + row);
+    --s.childCount;
+    renumberFrom(parent, row);
+}
+
+void PresentationTree::releaseList(Slot& s) {
+    kidsGarbage_ += s.childRoom;
+    s.firstChild = s.childCount = s.childRoom = 0;
+}
+
+void PresentationTree::packLists() {
+    // Each list keeps its room; only the gaps between lists go.
+    std::vector<NodeId> packed;
+    packed.reserve(kids_.size() - kidsGarbage_);
+    for (Slot& s : slots_) {
+        if (s.childRoom == 0)
+            continue;
+        const size_t at = packed.size();
+        packed.insert(packed.end(), kids_.begin() + s.firstChild,
+                      kids_.begin() + s.firstChild + s.childRoom);
+        s.firstChild = static_cast<uint32_t>(at);
+    }
+    kids_ = std::move(packed);
+    kidsGarbage_ = 0;
+}
+
+void PresentationTree::packIfWasteful() {
+    if (kidsGarbage_ > kPackLists && kidsGarbage_ > kids_.size() - kidsGarbage_)
+        packLists();
+    if (labels_.WantsPacking())
+        labels_.Pack(slots_);
+}
+
+void PresentationTree::renumberFrom(NodeId parent, uint32_t row) {
+    const Slot& p = slot(parent);
+    const NodeId* c = kids_.data() + p.firstChild;
+    for (uint32_t r = row; r < p.childCount; ++r)
+        slots_[c[r]].row = r;
+}
+
+void PresentationTree::ReserveChildren(NodeId id, uint32_t n) {
+    if (n > slot(id).childCount)
+        growList(id, n - slot(id).childCount);
+}
+
+// --- Node data ---
+
+void PresentationTree::SetLabel(NodeId id, std::string_view label) {
+    setLabelText(slot(id), label);
+    if (labels_.WantsPacking())
+        labels_.Pack(slots_);
     if (slot(id).state == State::Attached)
         notify([&](TreeObserver& o) { o.NodeChanged(id); });
 }
 
 void PresentationTree::SetData(NodeId id, uint32_t data) {
-    slot(id).node.data = data;
+    slot(id).data = data;
     if (slot(id).state == State::Attached)
         notify([&](TreeObserver& o) { o.NodeChanged(id); });
 }
 
 void PresentationTree::SetKind(NodeId id, NodeKind kind) {
-    slot(id).node.kind = kind;
+    slot(id).kind = kind;
     if (slot(id).state == State::Attached)
         notify([&](TreeObserver& o) { o.NodeChanged(id); });
 }
@@ -127,23 +286,22 @@ void PresentationTree::SetExpanded(NodeId id, bool expanded) {
         notify([&](TreeObserver& o) { o.ExpandedChanged(id, expanded); });
 }
 
-NodeId PresentationTree::allocate(PresentationNode node, NodeId parent, State state) {
+// --- Structure ---
+
+NodeId PresentationTree::allocate(NodeKind kind, uint32_t data, std::string_view label,
+                                  NodeId parent, State state) {
     if (slots_.size() >= kNoNode - 1)
         throw std::length_error("presentation tree is full");
     const NodeId id = static_cast<NodeId>(slots_.size());
     Slot& s = slots_.emplace_back();
-    s.node = std::move(node);
+    setLabelText(s, label);
+    s.kind = kind;
+    s.data = data;
     s.parent = parent;
     s.state = state;
     if (state == State::Attached)
         ++count_;
     return id;
-}
-
-void PresentationTree::renumberFrom(NodeId parent, uint32_t row) const {
-    const auto& c = slot(parent).children;
-    for (uint32_t r = row; r < c.size(); ++r)
-        slots_[c[r]].row = r;
 }
 
 size_t PresentationTree::markSubtree(NodeId id, State state) {
@@ -155,7 +313,8 @@ size_t PresentationTree::markSubtree(NodeId id, State state) {
         Slot& s = slots_[top];
         s.state = state;
         ++n;
-        stack.insert(stack.end(), s.children.begin(), s.children.end());
+        stack.insert(stack.end(), kids_.begin() + s.firstChild,
+                     kids_.begin() + s.firstChild + s.childCount);
     }
     return n;
 }
@@ -164,7 +323,7 @@ NodeId PresentationTree::InsertRoot(PresentationNode node) {
     if (root_ != kNoNode)
         return kNoNode;
     notify([&](TreeObserver& o) { o.BeforeInsert(kNoNode, 0); });
-    root_ = allocate(std::move(node), kNoNode, State::Attached);
+    root_ = allocate(node.kind, node.data, node.label, kNoNode, State::Attached);
     notify([&](TreeObserver& o) { o.AfterInsert(root_); });
     return root_;
 }
@@ -189,26 +348,25 @@ NodeId PresentationTree::InsertAt(NodeId parent, uint32_t row, PresentationNode 
         return kNoNode;
     if (row > ChildCount(parent))
         row = ChildCount(parent);
+    // Room first, so that a full tree is refused before anyone hears of the insert.
+    growList(parent, 1);
     notify([&](TreeObserver& o) { o.BeforeInsert(parent, row); });
-    NodeId id = allocate(std::move(node), parent, State::Attached);
-    auto& c = slot(parent).children;
-    c.insert(c.begin() + row, id);
-    renumberFrom(parent, row);
+    NodeId id = allocate(node.kind, node.data, node.label, parent, State::Attached);
+    insertChild(parent, row, id);
     notify([&](TreeObserver& o) { o.AfterInsert(id); });
     return id;
 }
 
 NodeId PresentationTree::CreateDetached(PresentationNode node) {
-    return allocate(std::move(node), kNoNode, State::Detached);
+    return allocate(node.kind, node.data, node.label, kNoNode, State::Detached);
 }
 
 NodeId PresentationTree::AppendDetachedChild(NodeId detachedParent, PresentationNode node) {
     if (!IsDetached(detachedParent))
         return kNoNode;
-    const NodeId id = allocate(std::move(node), detachedParent, State::Detached);
-    auto& c = slot(detachedParent).children;
-    slot(id).row = static_cast<uint32_t>(c.size());
-    c.push_back(id);
+    growList(detachedParent, 1);
+    const NodeId id = allocate(node.kind, node.data, node.label, detachedParent, State::Detached);
+    insertChild(detachedParent, ChildCount(detachedParent), id);
     return id;
 }
 
@@ -217,10 +375,7 @@ bool PresentationTree::Detach(NodeId id) {
         return false;
     notify([&](TreeObserver& o) { o.BeforeRemove(id); });
     const NodeId p = slot(id).parent;
-    auto& c = slot(p).children;
-    const uint32_t r = slot(id).row;
-    c.erase(c.begin() + r);
-    renumberFrom(p, r);
+    eraseChild(p, slot(id).row);
     slot(id).parent = kNoNode;
     slot(id).row = 0;
     count_ -= markSubtree(id, State::Detached);
@@ -233,10 +388,9 @@ bool PresentationTree::Attach(NodeId id, NodeId parent, uint32_t row) {
         return false;
     if (row > ChildCount(parent))
         row = ChildCount(parent);
+    growList(parent, 1);
     notify([&](TreeObserver& o) { o.BeforeInsert(parent, row); });
-    auto& c = slot(parent).children;
-    c.insert(c.begin() + row, id);
-    renumberFrom(parent, row);
+    insertChild(parent, row, id);
     slot(id).parent = parent;
     count_ += markSubtree(id, State::Attached);
     notify([&](TreeObserver& o) { o.AfterInsert(id); });
@@ -251,12 +405,16 @@ void PresentationTree::Purge(NodeId id) {
         const NodeId n = stack.back();
         stack.pop_back();
         Slot& s = slots_[n];
-        stack.insert(stack.end(), s.children.begin(), s.children.end());
-        s.children = {};
-        s.node.label = {};
+        stack.insert(stack.end(), kids_.begin() + s.firstChild,
+                     kids_.begin() + s.firstChild + s.childCount);
+        releaseList(s);
+        labels_.Release(s.labelSize);
+        s.label = nullptr;
+        s.labelSize = 0;
         s.state = State::Free;
         s.parent = kNoNode;
     }
+    packIfWasteful();
 }
 
 bool PresentationTree::Move(NodeId id, NodeId newParent, uint32_t newRow) {
@@ -270,22 +428,20 @@ bool PresentationTree::Move(NodeId id, NodeId newParent, uint32_t newRow) {
     const uint32_t limit = ChildCount(newParent) - (oldParent == newParent ? 1 : 0);
     if (newRow > limit || (oldParent == newParent && oldRow == newRow))
         return false;
+    if (oldParent != newParent)
+        growList(newParent, 1);
     notify([&](TreeObserver& o) { o.BeforeMove(id, newParent, newRow); });
-    auto& from = slot(oldParent).children;
     if (oldParent == newParent) {
         // One rotation of the rows between the old place and the new one.
+        auto from = kids_.begin() + slot(oldParent).firstChild;
         if (newRow < oldRow)
-            std::rotate(from.begin() + newRow, from.begin() + oldRow, from.begin() + oldRow + 1);
+            std::rotate(from + newRow, from + oldRow, from + oldRow + 1);
         else
-            std::rotate(from.begin() + oldRow, from.begin() + oldRow + 1,
-                        from.begin() + newRow + 1);
+            std::rotate(from + oldRow, from + oldRow + 1, from + newRow + 1);
         renumberFrom(oldParent, std::min(oldRow, newRow));
     } else {
-        from.erase(from.begin() + oldRow);
-        renumberFrom(oldParent, oldRow);
-        auto& to = slot(newParent).children;
-        to.insert(to.begin() + newRow, id);
-        renumberFrom(newParent, newRow);
+        eraseChild(oldParent, oldRow);
+        insertChild(newParent, newRow, id);
         slot(id).parent = newParent;
     }
     notify([&](TreeObserver& o) { o.AfterMove(id); });
@@ -307,6 +463,10 @@ void PresentationTree::Clear() {
     notify([](TreeObserver& o) { o.BeforeReset(); });
     slots_.clear();
     slots_.shrink_to_fit();
+    kids_.clear();
+    kids_.shrink_to_fit();
+    kidsGarbage_ = 0;
+    labels_.Clear();
     root_ = kNoNode;
     count_ = 0;
     generation_ = NewGeneration();
@@ -318,6 +478,9 @@ void PresentationTree::Swap(PresentationTree& other) {
         return;
     notify([](TreeObserver& o) { o.BeforeReset(); });
     std::swap(slots_, other.slots_);
+    std::swap(kids_, other.kids_);
+    std::swap(kidsGarbage_, other.kidsGarbage_);
+    std::swap(labels_, other.labels_);
     std::swap(root_, other.root_);
     std::swap(count_, other.count_);
     generation_ = NewGeneration();
@@ -327,8 +490,6 @@ void PresentationTree::Swap(PresentationTree& other) {
 
 void PresentationTree::Reserve(size_t n) {
     slots_.reserve(n);
-    PreferLargePages(slots_.data() + slots_.size(),
-                     (slots_.capacity() - slots_.size()) * sizeof(Slot));
 }
 
 void PresentationTree::ForEachInSubtree(NodeId id,
@@ -345,16 +506,78 @@ void PresentationTree::ForEachInSubtree(NodeId id,
     stack.push_back({id, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
-        const auto& c = slots_[f.node].children;
-        if (f.next >= c.size()) {
+        const Slot& s = slots_[f.node];
+        if (f.next >= s.childCount) {
             stack.pop_back();
             continue;
         }
-        NodeId ch = c[f.next++];
+        NodeId ch = kids_[s.firstChild + f.next++];
         fn(ch, static_cast<uint32_t>(stack.size()));
-        if (!slots_[ch].children.empty())
+        if (slots_[ch].childCount != 0)
             stack.push_back({ch, 0});
     }
+}
+
+// --- Building in pre-order ---
+
+PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t labelBytes)
+    : tree_(tree) {
+    tree_.slots_.reserve(tree_.slots_.size() + nodes);
+    tree_.kids_.reserve(tree_.kids_.size() + nodes);
+    tree_.labels_.Reserve(labelBytes);
+}
+
+PresentationTree::Builder::~Builder() {
+    try {
+        Finish();
+    } catch (...) {
+        // No room left to write the lists: an empty tree rather than a broken one.
+        tree_.Clear();
+    }
+}
+
+NodeId PresentationTree::Builder::Add(uint32_t depth, NodeKind kind, uint32_t data,
+                                      std::string_view label, bool expanded) {
+    if (depth > path_.size() || (depth == 0 && tree_.root_ != kNoNode))
+        return kNoNode;
+    while (path_.size() > depth)
+        close();
+    const NodeId parent = depth == 0 ? kNoNode : path_.back();
+    const NodeId id = tree_.allocate(kind, data, label, parent, State::Attached);
+    Slot& s = tree_.slot(id);
+    s.expanded = expanded;
+    if (depth == 0) {
+        tree_.root_ = id;
+    } else {
+        s.row = static_cast<uint32_t>(pending_.size() - started_.back());
+        pending_.push_back(id);
+    }
+    path_.push_back(id);
+    started_.push_back(pending_.size());
+    return id;
+}
+
+// Writes the list of children of the deepest node on the path and leaves it.
+void PresentationTree::Builder::close() {
+    const NodeId node = path_.back();
+    const size_t from = started_.back();
+    const size_t n = pending_.size() - from;
+    if (n > 0) {
+        // The tree was empty and every node is in one list at most, so the offsets fit.
+        Slot& s = tree_.slot(node);
+        s.firstChild = static_cast<uint32_t>(tree_.kids_.size());
+        s.childCount = s.childRoom = static_cast<uint32_t>(n);
+        tree_.kids_.insert(tree_.kids_.end(), pending_.begin() + static_cast<ptrdiff_t>(from),
+                           pending_.end());
+        pending_.resize(from);
+    }
+    path_.pop_back();
+    started_.pop_back();
+}
+
+void PresentationTree::Builder::Finish() {
+    while (!path_.empty())
+        close();
 }
 
 } // namespace kelvane

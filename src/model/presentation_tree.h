@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/node_kind.h"
@@ -50,6 +52,13 @@ class TreeObserver {
 // the ordered list of its children, and its row among its siblings is found without walking
 // the sibling list.
 //
+// The representation is compact, so that a million nodes cost a few dozen bytes each and no
+// memory block of their own: a node's slot is a fixed-size record, its label lies in a label
+// store of large blocks, and the lists of children lie one after another in one shared array.
+// A label or a list given up (a new label, a list that outgrew its room, a purged subtree)
+// leaves a gap; once the gaps hold more than what is in use, the store is packed again.
+// A label returned by Label() therefore stays valid only until the tree next changes.
+//
 // A subtree may be detached: it leaves the tree (observers hear of a removal) but keeps its
 // ids, shape and data, so that attaching it again restores it exactly and at the cost of one
 // row. An undo step that deleted a subtree holds it this way, once. Purge frees a detached
@@ -86,11 +95,11 @@ class PresentationTree {
     NodeId LastChild(NodeId id) const;
     NodeId NextSibling(NodeId id) const;
     NodeId PrevSibling(NodeId id) const;
-    bool HasChildren(NodeId id) const { return !slot(id).children.empty(); }
-    uint32_t ChildCount(NodeId id) const { return static_cast<uint32_t>(slot(id).children.size()); }
+    bool HasChildren(NodeId id) const { return slot(id).childCount != 0; }
+    uint32_t ChildCount(NodeId id) const { return slot(id).childCount; }
     NodeId Child(NodeId id, uint32_t row) const {
-        const auto& c = slot(id).children;
-        return row < c.size() ? c[row] : kNoNode;
+        const Slot& s = slot(id);
+        return row < s.childCount ? kids_[s.firstChild + row] : kNoNode;
     }
     // The node's index among its parent's children (0 for a root).
     uint32_t Row(NodeId id) const { return slot(id).row; }
@@ -100,11 +109,16 @@ class PresentationTree {
     bool Empty() const { return root_ == kNoNode; }
 
     // --- Node data ---
-    const PresentationNode& Node(NodeId id) const { return slot(id).node; }
-    NodeKind Kind(NodeId id) const { return slot(id).node.kind; }
-    const std::string& Label(NodeId id) const { return slot(id).node.label; }
-    uint32_t Data(NodeId id) const { return slot(id).node.data; }
-    void SetLabel(NodeId id, std::string label);
+    // A copy of the node's kind, label and data word.
+    PresentationNode Node(NodeId id) const { return {Kind(id), Data(id), std::string(Label(id))}; }
+    NodeKind Kind(NodeId id) const { return slot(id).kind; }
+    // Valid until the tree next changes (see above).
+    std::string_view Label(NodeId id) const {
+        const Slot& s = slot(id);
+        return {s.label, s.labelSize};
+    }
+    uint32_t Data(NodeId id) const { return slot(id).data; }
+    void SetLabel(NodeId id, std::string_view label);
     void SetData(NodeId id, uint32_t data);
     void SetKind(NodeId id, NodeKind kind);
     bool IsExpanded(NodeId id) const { return slot(id).expanded; }
@@ -148,8 +162,38 @@ class PresentationTree {
     uint64_t Generation() const { return generation_; }
     // Reserve room for n nodes (used when loading).
     void Reserve(size_t n);
-    // Reserve room for n children of a node (used when loading, where the counts are known).
-    void ReserveChildren(NodeId id, uint32_t n) { slot(id).children.reserve(n); }
+    // Reserve room for n children of a node (used when its count is known).
+    void ReserveChildren(NodeId id, uint32_t n);
+
+    // Builds a whole tree from its nodes in pre-order (a node, its subtree, then its next
+    // sibling), each given with its depth, at the cost of one slot and one label copy a node:
+    // the lists of children are written once each, when the builder leaves them. The tree
+    // must be empty; observers hear nothing of the single nodes (loaders mute the tree and
+    // send one reset). The tree is whole again once Finish has run (the destructor runs it,
+    // so a load that fails half-way leaves a consistent tree of the nodes added so far).
+    class Builder {
+      public:
+        // Reserves room for about `nodes` nodes and `labelBytes` bytes of labels.
+        Builder(PresentationTree& tree, size_t nodes, size_t labelBytes);
+        ~Builder();
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
+        // Adds a node at `depth`: 0 for the root (the first node only), otherwise at most one
+        // deeper than the previous node; it becomes the last child of the previous node at
+        // depth - 1. Returns kNoNode (nothing added) for any other depth.
+        NodeId Add(uint32_t depth, NodeKind kind, uint32_t data, std::string_view label,
+                   bool expanded);
+        // The depth of the last node added plus one (0 before the root).
+        uint32_t Depth() const { return static_cast<uint32_t>(path_.size()); }
+        void Finish();
+
+      private:
+        void close();
+        PresentationTree& tree_;
+        std::vector<NodeId> path_;    // the last node added at each depth
+        std::vector<size_t> started_; // where the children of path_[d] begin in pending_
+        std::vector<NodeId> pending_; // children of the nodes on the path, not yet written
+    };
 
     // Calls fn for id and each of its descendants, in pre-order, without recursion.
     // The callback receives the node and its depth relative to id (0 for id).
@@ -158,17 +202,59 @@ class PresentationTree {
   private:
     enum class State : uint8_t { Free, Attached, Detached };
     struct Slot {
-        PresentationNode node;
+        const char* label = nullptr; // labelSize bytes in the label store
+        uint32_t labelSize = 0;
+        uint32_t data = 0;
         NodeId parent = kNoNode;
-        std::vector<NodeId> children;
-        mutable uint32_t row = 0; // the node's index in its parent's list
-        bool expanded = false;
+        uint32_t row = 0;        // the node's index in its parent's list
+        uint32_t firstChild = 0; // where the node's list begins in kids_
+        uint32_t childCount = 0;
+        uint32_t childRoom = 0; // entries of kids_ the list may fill
+        NodeKind kind = NodeKind::Script;
         State state = State::Free;
+        bool expanded = false;
     };
+
+    // Labels, copied into large blocks that never move; a label given up is a gap counted
+    // in garbage until the store is packed again.
+    class LabelStore {
+      public:
+        const char* Store(std::string_view text);
+        void Release(size_t bytes) { garbage_ += bytes; }
+        // Room for `bytes` more without a new block.
+        void Reserve(size_t bytes);
+        bool WantsPacking() const { return garbage_ > kPackThreshold && garbage_ > live(); }
+        // Copies every label of `slots` into one new block and frees the old ones.
+        void Pack(std::vector<Slot>& slots);
+        void Clear();
+
+      private:
+        static constexpr size_t kPackThreshold = 1 << 20;
+        static constexpr size_t kMinBlock = 64 * 1024;
+        size_t live() const { return stored_ - garbage_; }
+        void newBlock(size_t bytes);
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* next_ = nullptr;
+        char* end_ = nullptr;
+        size_t stored_ = 0; // bytes stored in all blocks, gaps included
+        size_t garbage_ = 0;
+    };
+
     const Slot& slot(NodeId id) const { return slots_[id]; }
     Slot& slot(NodeId id) { return slots_[id]; }
-    NodeId allocate(PresentationNode node, NodeId parent, State state);
-    void renumberFrom(NodeId parent, uint32_t row) const;
+    NodeId allocate(NodeKind kind, uint32_t data, std::string_view label, NodeId parent,
+                    State state);
+    void setLabelText(Slot& s, std::string_view label);
+    void renumberFrom(NodeId parent, uint32_t row);
+    // Makes room in parent's list for `more` entries, moving it to the end of kids_ if needed.
+    void growList(NodeId parent, uint32_t more);
+    void insertChild(NodeId parent, uint32_t row, NodeId child);
+    void eraseChild(NodeId parent, uint32_t row);
+    // Gives up a list's room (a purged node).
+    void releaseList(Slot& s);
+    // Packs kids_ (when its gaps hold more than its lists) and the labels likewise.
+    void packIfWasteful();
+    void packLists();
     // Sets the state of id and its whole subtree; returns the number of nodes.
     size_t markSubtree(NodeId id, State state);
     template <typename F> void notify(F&& f) {
@@ -178,6 +264,9 @@ class PresentationTree {
     }
 
     std::vector<Slot> slots_;
+    std::vector<NodeId> kids_; // every node's list of children, one after another
+    size_t kidsGarbage_ = 0;   // entries of kids_ no list uses
+    LabelStore labels_;
     NodeId root_ = kNoNode;
     size_t count_ = 0;
     uint64_t generation_ = 0;

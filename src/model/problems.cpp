@@ -354,7 +354,7 @@ std::vector<Problem> CheckPresentation(const CheckInputs& in, const FileExists& 
             add(ProblemCode::UnwrittenNode, n, index);
             return Zone::Skipped;
         }
-        const std::string& label = tree.Label(n);
+        const std::string_view label = tree.Label(n);
         if (const std::string_view region = RegionPart(label); !region.empty()) {
             const auto it = used.find(region);
             if (it == used.end())
@@ -478,7 +478,7 @@ std::string NodePath(const PresentationTree& tree, NodeId node) {
     if (!tree.IsValid(node))
         return {};
     if (tree.Parent(node) == kNoNode)
-        return tree.Label(node);
+        return std::string(tree.Label(node));
     std::vector<NodeId> up;
     for (NodeId n = node; tree.Parent(n) != kNoNode; n = tree.Parent(n))
         up.push_back(n);
@@ -503,7 +503,8 @@ std::vector<std::string> ProblemPlaces(const std::vector<Problem>& problems,
             chain[depth] = n;
             while (next < problems.size() && !problems[next].OnRegion() &&
                    problems[next].index == index) {
-                places[next] = depth == 0 ? tree.Label(n) : JoinPath(tree, chain.data() + 1, depth);
+                places[next] = depth == 0 ? std::string(tree.Label(n))
+                                          : JoinPath(tree, chain.data() + 1, depth);
                 ++next;
             }
             ++index;
@@ -528,7 +529,7 @@ std::string ProblemMessage(const Problem& p, const PresentationTree& tree,
     const bool haveNode = !p.OnRegion() && tree.IsValid(p.node);
     const bool haveRegion = p.OnRegion() && p.region < regions.size();
     const NodeKind kind = haveNode ? tree.Kind(p.node) : NodeKind::Script;
-    const std::string label = haveNode ? tree.Label(p.node) : std::string();
+    const std::string label = haveNode ? std::string(tree.Label(p.node)) : std::string();
     const CSmilRegion* r = haveRegion ? &regions[p.region] : nullptr;
     switch (p.code) {
     case ProblemCode::AnchorWithoutReference:

@@ -29,17 +29,18 @@ void SplitClipLabel(std::string_view label, std::string_view& region, std::strin
 }
 
 void WriteRecord(const PresentationTree& tree, ArchiveWriter& ar, NodeId n, int32_t level) {
-    const PresentationNode& node = tree.Node(n);
+    const NodeKind kind = tree.Kind(n);
+    const uint32_t data = tree.Data(n);
     std::string_view region, location;
-    SplitClipLabel(node.label, region, location);
+    SplitClipLabel(tree.Label(n), region, location);
     ar.WriteI32(level);
-    ar.WriteI32(static_cast<int32_t>(node.kind));
+    ar.WriteI32(static_cast<int32_t>(kind));
     ar.WriteString(location);
     ar.WriteString(region);
-    ar.WriteI32(IsTimedClip(node.kind) ? static_cast<int32_t>(node.data) : kNotSet);
-    if (IsStreamClip(node.kind)) {
-        ar.WriteI32(static_cast<int32_t>(ClipBeginMs(node.data)));
-        ar.WriteI32(static_cast<int32_t>(ClipEndMs(node.data)));
+    ar.WriteI32(IsTimedClip(kind) ? static_cast<int32_t>(data) : kNotSet);
+    if (IsStreamClip(kind)) {
+        ar.WriteI32(static_cast<int32_t>(ClipBeginMs(data)));
+        ar.WriteI32(static_cast<int32_t>(ClipEndMs(data)));
     } else {
         ar.WriteI32(kNotSet);
         ar.WriteI32(kNotSet);
@@ -111,17 +112,25 @@ namespace {
 
 struct TreeRecord {
     int32_t level, kind;
-    std::string_view location, region;
     int32_t duration, clipBegin, clipEnd;
 };
 
-// Reads record i and refuses what cannot be placed, the same way on both passes.
-TreeRecord ReadTreeRecord(ArchiveReader& ar, uint32_t i) {
+// Reads record i, its label put together in `label` (location is scratch room), and refuses
+// what cannot be placed. The location is copied before the region is read, since reading
+// may refill the reader's buffer under the view of it.
+TreeRecord ReadTreeRecord(ArchiveReader& ar, uint32_t i, std::string& label,
+                          std::string& location) {
     TreeRecord r;
     r.level = ar.ReadI32();
     r.kind = ar.ReadI32();
-    r.location = ar.ReadStringView();
-    r.region = ar.ReadStringView();
+    location.assign(ar.ReadStringView());
+    const std::string_view region = ar.ReadStringView();
+    label.clear();
+    if (!region.empty()) {
+        label += region;
+        label += kClipSeparator;
+    }
+    label += location;
     r.duration = ar.ReadI32();
     r.clipBegin = ar.ReadI32();
     r.clipEnd = ar.ReadI32();
@@ -132,31 +141,6 @@ TreeRecord ReadTreeRecord(ArchiveReader& ar, uint32_t i) {
     if (i > 0 && r.level == 0)
         throw ArchiveError("the presentation tree holds more than one root");
     return r;
-}
-
-// The number of children of each record, by the placing rule of LoadTreeRecords, so that
-// every node's list of children is allocated once and at its final size. A stream the
-// rebuild would refuse is refused here, with the reader left where the rebuild would stop.
-std::vector<uint32_t> CountChildren(ArchiveReader& ar, uint32_t count) {
-    std::vector<uint32_t> children(count, 0);
-    std::vector<uint32_t> path; // the record of each depth on the way to the previous one
-    ArchiveReader scan = ar;
-    try {
-        for (uint32_t i = 0; i < count; ++i) {
-            const TreeRecord r = ReadTreeRecord(scan, i);
-            if (i > 0) {
-                // Deeper than the previous record: one level down whatever level it names.
-                const size_t depth = std::min<size_t>(static_cast<size_t>(r.level), path.size());
-                path.resize(depth);
-                ++children[path.back()];
-            }
-            path.push_back(i);
-        }
-    } catch (const ArchiveError&) {
-        ar = scan;
-        throw;
-    }
-    return children;
 }
 
 } // namespace
@@ -170,24 +154,24 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
         throw ArchiveError("the document holds no presentation tree");
     if (count > ar.Remaining() / kMinRecordBytes)
         throw ArchiveError("the node count exceeds what the document stream holds");
-    const std::vector<uint32_t> children = CountChildren(ar, count);
-    tree.Reserve(count);
+    // The labels are at most the stream's texts plus a separator each; the room is only
+    // taken as it is filled, and beyond a bound the label store grows by blocks.
+    constexpr uint64_t kMaxLabelRoom = uint64_t{256} << 20;
+    PresentationTree::Builder builder(
+        tree, count,
+        static_cast<size_t>(
+            std::min(ar.Remaining() + uint64_t{count} * kClipSeparator.size(), kMaxLabelRoom)));
 
     const bool oldKinds = fileVersion < kVersionNewKinds;
-    NodeId previous = kNoNode;
-    int32_t depth = 0;
+    std::string label, location;
     for (uint32_t i = 0; i < count; ++i) {
-        const TreeRecord r = ReadTreeRecord(ar, i);
-        const int32_t level = r.level;
+        const TreeRecord r = ReadTreeRecord(ar, i, label, location);
         int32_t kind = r.kind;
         if (oldKinds)
             kind = ConvertOldKind(kind);
         // A kind outside 0..15 (a foreign file) is kept as it is: it has no element in the
         // script and no picture of its own, but the document keeps its bytes.
 
-        PresentationNode node;
-        node.kind = static_cast<NodeKind>(kind);
-        node.label = MakeClipLabel(r.region, r.location);
         uint32_t data = 0;
         if (r.duration != kNotSet)
             data = static_cast<uint32_t>(r.duration);
@@ -195,35 +179,13 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
             data = WithClipBegin(data, static_cast<uint32_t>(r.clipBegin));
         if (r.clipEnd != kNotSet)
             data = WithClipEnd(data, static_cast<uint32_t>(r.clipEnd));
-        node.data = data;
 
-        NodeId added;
-        if (i == 0) {
-            added = tree.InsertRoot(std::move(node));
-            depth = 0;
-        } else if (level == depth) {
-            // A later sibling of the previous node; previous is its parent's last child.
-            added = tree.AppendChild(tree.Parent(previous), std::move(node));
-        } else if (level < depth) {
-            NodeId up = previous;
-            while (depth > level) {
-                up = tree.Parent(up);
-                --depth;
-            }
-            added = tree.AppendChild(tree.Parent(up), std::move(node));
-        } else {
-            // Deeper than the previous node: its child, one level further down whatever
-            // level the record names.
-            added = tree.AppendChild(previous, std::move(node));
-            ++depth;
-        }
-        if (added == kNoNode)
+        // A later sibling of the previous node or of one of its ancestors, or one level
+        // deeper than the previous node whatever deeper level the record names. Every node
+        // is expanded after a load.
+        const uint32_t depth = std::min(static_cast<uint32_t>(r.level), builder.Depth());
+        if (builder.Add(depth, static_cast<NodeKind>(kind), data, label, true) == kNoNode)
             throw ArchiveError("the presentation tree cannot be rebuilt");
-        tree.ReserveChildren(added, children[i]);
-        // Every node is expanded after a load; the flag is set here rather than by a second
-        // walk over the whole tree.
-        tree.SetExpanded(added, true);
-        previous = added;
     }
 }
 

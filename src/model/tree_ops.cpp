@@ -98,7 +98,7 @@ std::vector<NodeLabel> RebasedLabels(const PresentationTree& tree, std::string_v
     WalkTree(tree, body, [&](NodeId n, int32_t) {
         if (!IsClip(tree.Kind(n)))
             return;
-        const std::string& label = tree.Label(n);
+        const std::string_view label = tree.Label(n);
         std::string location = GetNodeLocation(label);
         if (location.empty())
             return;

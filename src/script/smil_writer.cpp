@@ -524,11 +524,11 @@ size_t SmilWriter::MediaElementRoom(NodeId node) const {
 
 char* SmilWriter::PutMediaElement(char* p, NodeId node, size_t blanks, bool lineEnd,
                                   bool remote) const {
-    const PresentationNode& clip = tree_.Node(node);
-    const ElementStart* start = FindElementStart(clip.kind);
+    const NodeKind kind = tree_.Kind(node);
+    const ElementStart* start = FindElementStart(kind);
     if (!start)
         return p;
-    std::string_view label = clip.label;
+    std::string_view label = tree_.Label(node);
     constexpr std::string_view kRegion = " region=\"";
 
     std::memcpy(p, kSpaces.data(), kMaxIndent);
@@ -604,8 +604,8 @@ char* SmilWriter::PutMediaElement(char* p, NodeId node, size_t blanks, bool line
             *p++ = '"';
         }
     }
-    const uint32_t data = clip.data;
-    if (IsTimedClip(clip.kind)) {
+    const uint32_t data = tree_.Data(node);
+    if (IsTimedClip(kind)) {
         if (data != 0 && data != 0xFFFFFFFFu)
             p = PutSecondsAttribute(p, " dur=\"", data);
     } else {

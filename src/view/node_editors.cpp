@@ -51,7 +51,7 @@ bool EditClip(QWidget* parent, DocumentEditor& editor, NodeId node, const MediaC
               SettingsStore& store, FileChooser& chooser) {
     CKelvaneDoc& doc = editor.Document();
     PresentationTree& tree = doc.Tree();
-    const std::string& label = tree.Label(node);
+    const std::string label(tree.Label(node));
     const uint32_t data = tree.Data(node);
 
     CEditClipDlg dlg(store, chooser, parent);
@@ -82,7 +82,7 @@ bool EditElement(QWidget* parent, DocumentEditor& editor, NodeId node, const Med
                  SettingsStore& store, FileChooser& chooser) {
     CKelvaneDoc& doc = editor.Document();
     PresentationTree& tree = doc.Tree();
-    const std::string& label = tree.Label(node);
+    const std::string label(tree.Label(node));
 
     CEditElementDlg dlg(store, chooser, parent);
     dlg.SetCaption(Caption(row));
@@ -107,7 +107,7 @@ bool EditElement(QWidget* parent, DocumentEditor& editor, NodeId node, const Med
 bool EditHyperlink(QWidget* parent, DocumentEditor& editor, NodeId node) {
     CKelvaneDoc& doc = editor.Document();
     PresentationTree& tree = doc.Tree();
-    const std::string& label = tree.Label(node);
+    const std::string label(tree.Label(node));
 
     CHyperlinkDlg dlg(parent);
     dlg.SetUrl(label == kAnchorLabel ? std::string() : label);

@@ -104,7 +104,7 @@ QVariant PresentationModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const std::string& label = tree_.Label(n);
+        const std::string_view label = tree_.Label(n);
         return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     }
     case Qt::DecorationRole:

@@ -33,7 +33,7 @@ class TreeRowAccessible : public QAccessibleInterface, public QAccessibleActionI
     QString text(QAccessible::Text t) const override {
         if (!isValid() || t != QAccessible::Name)
             return {};
-        const std::string& label = view_->tree_->Label(node_);
+        const std::string_view label = view_->tree_->Label(node_);
         return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     }
     void setText(QAccessible::Text, const QString&) override {}

@@ -147,7 +147,7 @@ std::string BodyShape(const PresentationTree& t) {
         const NodeKind k = t.Kind(it.node);
         s += Tag(k);
         if (k == NodeKind::Anchor || IsClip(k))
-            s += "'" + t.Label(it.node) + "'";
+            s += "'" + std::string(t.Label(it.node)) + "'";
         if (IsTimedClip(k) && t.Data(it.node) != 0)
             s += "=" + std::to_string(t.Data(it.node));
         if (IsStreamClip(k) && t.Data(it.node) != 0)

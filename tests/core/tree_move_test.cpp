@@ -16,7 +16,7 @@ namespace {
 // A compact outline of a node's subtree: "label" for a leaf, "label(child child ...)" for a
 // node with children. Small trees only (it recurses).
 std::string Outline(const PresentationTree& t, NodeId n) {
-    std::string s = t.Label(n);
+    std::string s(t.Label(n));
     if (!t.HasChildren(n))
         return s;
     s += '(';
@@ -33,7 +33,7 @@ std::vector<std::string> Dump(const PresentationTree& t, NodeId n) {
     std::vector<std::string> out;
     t.ForEachInSubtree(n, [&](NodeId id, uint32_t depth) {
         out.push_back(std::to_string(depth) + ":" + std::to_string(static_cast<int>(t.Kind(id))) +
-                      ":" + t.Label(id) + ":" + std::to_string(t.Data(id)));
+                      ":" + std::string(t.Label(id)) + ":" + std::to_string(t.Data(id)));
     });
     return out;
 }

@@ -87,7 +87,7 @@ NodeId Find(const PresentationTree& t, const QString& label) {
 // "label" for a leaf, "label(child child ...)" otherwise; with kinds, each entry is preceded
 // by its kind number and a colon. Small trees only.
 QString Outline(const PresentationTree& t, NodeId n, bool kinds = false) {
-    QString s = QString::fromStdString(t.Label(n));
+    QString s = QString::fromStdString(std::string(t.Label(n)));
     if (kinds)
         s = QString::number(static_cast<int>(t.Kind(n))) + QLatin1Char(':') + s;
     if (!t.HasChildren(n))
@@ -105,7 +105,7 @@ QStringList SubtreeDump(const PresentationTree& t, NodeId n) {
         out << QStringLiteral("%1:%2:%3:%4")
                    .arg(depth)
                    .arg(static_cast<int>(t.Kind(id)))
-                   .arg(QString::fromStdString(t.Label(id)))
+                   .arg(QString::fromStdString(std::string(t.Label(id))))
                    .arg(t.Data(id));
     });
     return out;

@@ -49,7 +49,7 @@ NodeId Find(const PresentationTree& t, const std::string& label) {
 std::vector<std::string> Labels(const PresentationTree& t, NodeId parent) {
     std::vector<std::string> out;
     for (NodeId c = t.FirstChild(parent); c != kNoNode; c = t.NextSibling(c))
-        out.push_back(t.Label(c));
+        out.emplace_back(t.Label(c));
     return out;
 }
 
@@ -434,7 +434,7 @@ void TestKelvaneView::mediaLocationLosesLocalBase() {
     f.chooser.QueueAccept(chosen);
     f.commands->OnCommand(ID_INSERT_VIDEO);
     const NodeId added = f.Tree().LastChild(GetBodyNode(f.Tree()));
-    QCOMPARE(QString::fromStdString(f.Tree().Label(added)), label);
+    QCOMPARE(QString::fromStdString(std::string(f.Tree().Label(added))), label);
 }
 
 void TestKelvaneView::mediaCancelChangesNothing() {

@@ -347,7 +347,7 @@ void TestNodeEditors::hyperlinkLabelRules() {
         ClickButton(m, QDialogButtonBox::Ok);
     }));
     QCOMPARE(seen, shown);
-    QCOMPARE(QString::fromStdString(f.tree.Label(anchor)), result);
+    QCOMPARE(QString::fromStdString(std::string(f.tree.Label(anchor))), result);
     QVERIFY(f.doc.IsModified());
 }
 
