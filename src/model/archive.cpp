@@ -1,5 +1,8 @@
 #include "model/archive.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/little_endian.h"
 
 namespace kelvane {
@@ -43,8 +46,37 @@ void ArchiveWriter::WriteString(std::string_view s) {
     Spill();
 }
 
-void ArchiveReader::need(size_t n) const {
+ArchiveReader::ArchiveReader(ArchiveSource& source, uint64_t size)
+    : size_(size), source_(&source) {}
+
+void ArchiveReader::fill(size_t n) {
     if (n > Remaining())
+        throw ArchiveError("the document stream ends early");
+    // The unread bytes move to the front, and the buffer is filled a piece at a time: at
+    // least n bytes, more while a piece fits, so that a text longer than a piece is read
+    // whole.
+    const size_t kept = data_.size() - pos_;
+    const size_t want = std::max(n, kPiece);
+    if (buffer_.size() < want) {
+        std::string bigger(want, '\0');
+        if (kept > 0)
+            std::memcpy(bigger.data(), data_.data() + pos_, kept);
+        buffer_.swap(bigger);
+    } else if (kept > 0) {
+        std::memmove(buffer_.data(), data_.data() + pos_, kept);
+    }
+    base_ += pos_;
+    size_t have = kept;
+    const size_t goal = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - base_));
+    while (have < goal) {
+        const size_t got = source_->Read(buffer_.data() + have, goal - have);
+        if (got == 0)
+            break;
+        have += got;
+    }
+    data_ = std::string_view(buffer_.data(), have);
+    pos_ = 0;
+    if (n > have)
         throw ArchiveError("the document stream ends early");
 }
 

@@ -63,28 +63,54 @@ class ArchiveWriter {
     size_t sent_ = 0;
 };
 
-// Reads the archive form from a byte range; every read checks the remaining length first.
+// Where an ArchiveReader takes its bytes when it reads a stream a piece at a time: Read
+// fills up to n bytes and returns how many, 0 only at the end; it throws ArchiveError when
+// the bytes cannot be read.
+class ArchiveSource {
+  public:
+    virtual ~ArchiveSource() = default;
+    virtual size_t Read(char* to, size_t n) = 0;
+};
+
+// Reads the archive form from a byte range, or from a source of a known length through a
+// buffer of a few hundred KiB; every read checks the remaining length first. A view returned
+// by ReadStringView or ReadBytes is valid while the bytes are: for a source, until the next
+// read.
 class ArchiveReader {
   public:
-    explicit ArchiveReader(std::string_view data) : data_(data) {}
+    explicit ArchiveReader(std::string_view data) : data_(data), size_(data.size()) {}
+    ArchiveReader(ArchiveSource& source, uint64_t size);
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     uint8_t ReadU8();
     uint16_t ReadU16();
     uint32_t ReadU32();
     int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
     std::string ReadString();
-    // The same text form, as a view into the archive's bytes (valid while they are).
+    // The same text form, as a view into the archive's bytes (see above).
     std::string_view ReadStringView();
     std::string_view ReadBytes(size_t n);
 
-    size_t Position() const { return pos_; }
-    size_t Remaining() const { return data_.size() - pos_; }
-    bool AtEnd() const { return pos_ == data_.size(); }
+    uint64_t Position() const { return base_ + pos_; }
+    uint64_t Remaining() const { return size_ - Position(); }
+    bool AtEnd() const { return Remaining() == 0; }
 
   private:
-    void need(size_t n) const;
-    std::string_view data_;
-    size_t pos_ = 0;
+    static constexpr size_t kPiece = 256 * 1024;
+    // Makes n bytes readable at pos_, or throws when the stream ends first.
+    void need(size_t n) {
+        if (n > data_.size() - pos_)
+            fill(n);
+    }
+    void fill(size_t n);
+
+    std::string_view data_; // the bytes at hand: all of them, or the buffer's
+    size_t pos_ = 0;        // the next byte in data_
+    uint64_t base_ = 0;     // the stream position of data_'s first byte
+    uint64_t size_ = 0;
+    ArchiveSource* source_ = nullptr;
+    std::string buffer_;
 };
 
 } // namespace kelvane

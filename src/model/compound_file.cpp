@@ -104,10 +104,39 @@ GsfInfile* OpenCompoundFile(GsfInput* input, std::string& error) {
     return root;
 }
 
+// A root-level stream left open in its file and read a piece at a time.
+class FileStream : public ArchiveSource {
+  public:
+    FileStream(GsfInfile* root, GsfInput* child, std::string name)
+        : root_(root), child_(child), name_(std::move(name)),
+          left_(static_cast<uint64_t>(gsf_input_size(child))) {
+        g_object_ref(root);
+        g_object_ref(child);
+    }
+    size_t Read(char* to, size_t n) override {
+        n = static_cast<size_t>(std::min<uint64_t>(n, left_));
+        if (n == 0)
+            return 0;
+        if (!gsf_input_read(child_.get(), n, reinterpret_cast<guint8*>(to)))
+            throw ArchiveError("the compound file is damaged (the stream \"" + name_ +
+                               "\" cannot be read)");
+        left_ -= n;
+        return n;
+    }
+    uint64_t Size() const { return static_cast<uint64_t>(gsf_input_size(child_.get())); }
+
+  private:
+    GRef<GsfInfile> root_; // the child reads through it
+    GRef<GsfInput> child_;
+    std::string name_;
+    uint64_t left_;
+};
+
 // Every stream at the root level of the compound file in `input`, whose file is `limit`
-// bytes long.
+// bytes long; the stream named keepOpen (if any) is left open in `kept` instead.
 bool ReadRootStreams(GsfInput* input, size_t limit, std::map<std::string, std::string>& loaded,
-                     std::string& error) {
+                     std::string& error, const std::string* keepOpen = nullptr,
+                     std::unique_ptr<FileStream>* kept = nullptr) {
     GRef<GsfInfile> root(OpenCompoundFile(input, error));
     if (!root)
         return false;
@@ -124,10 +153,20 @@ bool ReadRootStreams(GsfInput* input, size_t limit, std::map<std::string, std::s
         const char* name = gsf_input_name(child.get());
         if (!name)
             continue;
+        const std::string damaged = std::string("the compound file is damaged (the stream \"") +
+                                    name + "\" cannot be read)";
+        if (keepOpen && *keepOpen == name && !*kept) {
+            const gsf_off_t size = gsf_input_size(child.get());
+            if (size < 0 || static_cast<uint64_t>(size) > limit) {
+                error = damaged;
+                return false;
+            }
+            *kept = std::make_unique<FileStream>(root.get(), child.get(), name);
+            continue;
+        }
         std::string data;
         if (!ReadWholeInput(child.get(), limit, data)) {
-            error = std::string("the compound file is damaged (the stream \"") + name +
-                    "\" cannot be read)";
+            error = damaged;
             return false;
         }
         loaded.emplace(name, std::move(data));
@@ -223,6 +262,7 @@ bool CompoundFileStorage::RemoveStream(const std::string& name) {
 bool CompoundFileStorage::LoadFromBytes(std::string_view bytes, std::string& error) {
     InitGsf();
     streams_.clear();
+    kept_.reset();
     if (!HasSignature(bytes)) {
         error = "the file is not a compound file";
         return false;
@@ -255,18 +295,52 @@ bool IsCompoundFile(const std::string& path) {
     return yes;
 }
 
+struct CompoundFileStorage::Kept {
+    std::unique_ptr<FileStream> stream;
+};
+
+CompoundFileStorage::CompoundFileStorage() = default;
+CompoundFileStorage::~CompoundFileStorage() = default;
+
 bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& error) {
+    return Load(path, error, nullptr);
+}
+
+bool CompoundFileStorage::LoadFromFile(const std::string& path, std::string& error,
+                                       const std::string& keepOpen) {
+    return Load(path, error, &keepOpen);
+}
+
+bool CompoundFileStorage::Load(const std::string& path, std::string& error,
+                               const std::string* keepOpen) {
     InitGsf();
     streams_.clear();
+    kept_.reset();
     size_t size = 0;
     GRef<GsfInput> input(OpenFileInput(path, size, error));
     if (!input)
         return false;
     std::map<std::string, std::string> loaded;
-    if (!ReadRootStreams(input.get(), size, loaded, error))
+    std::unique_ptr<FileStream> kept;
+    if (!ReadRootStreams(input.get(), size, loaded, error, keepOpen, &kept))
         return false;
     streams_ = std::move(loaded);
+    if (kept)
+        kept_ = std::make_unique<Kept>(Kept{std::move(kept)});
     return true;
+}
+
+void CompoundFileStorage::Clear() {
+    streams_.clear();
+    kept_.reset();
+}
+
+ArchiveSource* CompoundFileStorage::KeptStream() {
+    return kept_ ? kept_->stream.get() : nullptr;
+}
+
+uint64_t CompoundFileStorage::KeptStreamSize() const {
+    return kept_ ? kept_->stream->Size() : 0;
 }
 
 bool ReadStreamHead(const std::string& path, const std::string& name, size_t maxBytes,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/storage.h"
+#include "model/archive.h"
 
 struct _GsfOutput;
 struct _GsfOutfile;
@@ -18,6 +19,11 @@ namespace kelvane {
 // as a whole; storages below the root are not kept.
 class CompoundFileStorage : public Storage {
   public:
+    CompoundFileStorage();
+    ~CompoundFileStorage() override;
+    CompoundFileStorage(const CompoundFileStorage&) = delete;
+    CompoundFileStorage& operator=(const CompoundFileStorage&) = delete;
+
     bool WriteStream(const std::string& name, std::string bytes) override;
     std::optional<std::string> ReadStream(const std::string& name) const override;
 
@@ -25,7 +31,7 @@ class CompoundFileStorage : public Storage {
     const std::string* FindStream(const std::string& name) const;
     std::vector<std::string> StreamNames() const;
     bool RemoveStream(const std::string& name);
-    void Clear() { streams_.clear(); }
+    void Clear();
 
     // Replaces the content with every root-level stream of the compound file in `bytes`.
     // A file that is not a compound file, or one that is damaged, fails with a message in
@@ -34,6 +40,13 @@ class CompoundFileStorage : public Storage {
     // The same from the file at path, read a piece at a time: memory follows what the
     // streams hold, not the file's length.
     bool LoadFromFile(const std::string& path, std::string& error);
+    // The same, but the stream `keepOpen` is not read: it stays open in the file, to be read
+    // a piece at a time through KeptStream, so that memory holds only a piece of it.
+    bool LoadFromFile(const std::string& path, std::string& error, const std::string& keepOpen);
+    // The stream kept open by the last load, or nullptr when the file has none of that name.
+    // Its reads throw ArchiveError when the file cannot give the bytes.
+    ArchiveSource* KeptStream();
+    uint64_t KeptStreamSize() const;
 
     // The complete compound file.
     bool SaveToBytes(std::string& out, std::string& error) const;
@@ -42,7 +55,10 @@ class CompoundFileStorage : public Storage {
     bool SaveToFile(const std::string& path, std::string& error) const;
 
   private:
+    bool Load(const std::string& path, std::string& error, const std::string* keepOpen);
     std::map<std::string, std::string> streams_;
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
 };
 
 // Writes a compound file straight into its file, through an AtomicFile (base/atomic_file.h):

@@ -93,17 +93,19 @@ bool CKelvaneDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CKelvaneDoc::LoadFile(const std::string& path, std::string& error) {
+    // The document stream is read a piece at a time straight into the tree; the other
+    // streams are small and read whole.
     CompoundFileStorage storage;
-    if (!storage.LoadFromFile(path, error))
+    const std::string streamName(kDocumentStreamName);
+    if (!storage.LoadFromFile(path, error, streamName))
         return false;
-    const std::string* contents = storage.FindStream(kDocumentStreamName);
+    ArchiveSource* contents = storage.KeptStream();
     if (!contents) {
-        error = "the file holds no presentation (it has no \"" + std::string(kDocumentStreamName) +
-                "\" stream)";
+        error = "the file holds no presentation (it has no \"" + streamName + "\" stream)";
         return false;
     }
     try {
-        ArchiveReader ar(*contents);
+        ArchiveReader ar(*contents, storage.KeptStreamSize());
         Serialize(ar, storage);
     } catch (const ArchiveError& e) {
         error = e.what();

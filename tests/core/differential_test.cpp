@@ -3,6 +3,7 @@
 // are not UTF-8 or that hold control characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -209,6 +210,139 @@ TEST(Differential, ScriptThroughASinkIsTheWholeInMemoryScriptForEveryShape) {
                 }
             }
         }
+    }
+}
+
+// Gives its bytes at most `step` at a time, as a file read in pieces of odd sizes would.
+class TrickleSource : public ArchiveSource {
+  public:
+    TrickleSource(std::string_view bytes, size_t step) : bytes_(bytes), step_(step) {}
+    size_t Read(char* to, size_t n) override {
+        n = std::min({n, step_, bytes_.size() - at_});
+        std::copy_n(bytes_.data() + at_, n, to);
+        at_ += n;
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
+    size_t step_;
+    size_t at_ = 0;
+};
+
+TEST(Differential, ReadingFromASourceIsReadingTheWholeBytes) {
+    // Texts of every length form, one longer than the reader's buffer, between numbers.
+    ArchiveWriter w;
+    const size_t lengths[] = {0, 1, 254, 255, 65533, 65534, 70000, 300000, 700000, 3};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        w.WriteU8(static_cast<uint8_t>(i));
+        w.WriteString(std::string(lengths[i], static_cast<char>('a' + i)));
+        w.WriteU16(static_cast<uint16_t>(i * 1000));
+        w.WriteU32(static_cast<uint32_t>(i * 100000));
+    }
+    const std::string bytes = w.Bytes();
+    for (const size_t step : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 20}) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << step);
+        // The same bytes, and a source that ends before the length it was given.
+        for (const size_t cut : {bytes.size(), bytes.size() - 1, size_t{300000}, size_t{5}}) {
+            TrickleSource source(std::string_view(bytes).substr(0, cut), step);
+            ArchiveReader whole(bytes), pieces(source, bytes.size());
+            std::string got, expected;
+            try {
+                for (size_t i = 0; i < std::size(lengths); ++i) {
+                    expected = std::to_string(whole.ReadU8());
+                    expected += whole.ReadStringView();
+                    got = std::to_string(pieces.ReadU8());
+                    got += pieces.ReadStringView();
+                    ASSERT_EQ(got, expected) << i;
+                    ASSERT_EQ(pieces.ReadU16(), whole.ReadU16());
+                    ASSERT_EQ(pieces.ReadU32(), whole.ReadU32());
+                    ASSERT_EQ(pieces.Position(), whole.Position());
+                    ASSERT_EQ(pieces.Remaining(), whole.Remaining());
+                }
+                EXPECT_EQ(cut, bytes.size());
+                EXPECT_TRUE(pieces.AtEnd());
+                EXPECT_THROW(pieces.ReadU8(), ArchiveError);
+            } catch (const ArchiveError& e) {
+                EXPECT_LT(cut, bytes.size());
+                EXPECT_STREQ(e.what(), "the document stream ends early");
+            }
+        }
+    }
+}
+
+// Opening as loading did before: every stream read whole, then the document stream parsed
+// from memory. The message of a failure, or empty.
+std::string ReferenceOpen(CKelvaneDoc& doc, const std::string& path) {
+    CompoundFileStorage storage;
+    std::string error;
+    if (!storage.LoadFromFile(path, error))
+        return error;
+    const std::string* contents = storage.FindStream(kDocumentStreamName);
+    if (!contents)
+        return "no stream";
+    try {
+        ArchiveReader ar(*contents);
+        doc.Serialize(ar, storage);
+    } catch (const ArchiveError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string DumpOf(const CKelvaneDoc& doc) {
+    std::ostringstream out;
+    EXPECT_TRUE(cli::WriteDocumentJson(out, doc, doc.Tree(), "Kelvane"));
+    return out.str();
+}
+
+TEST(Differential, OpeningReadsTheStreamInPiecesAsTheWholeStreamReads) {
+    testing::TempDir dir;
+    const Shape shapes[] = {Shape::Initial, Shape::Flat, Shape::Deep, Shape::Wide, Shape::Mixed};
+    uint32_t seed = 500;
+    for (const Shape shape : shapes) {
+        for (const size_t n : {size_t{0}, size_t{40}, size_t{20000}}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << static_cast<int>(shape) << ", " << n
+                                              << " nodes, seed " << seed);
+            Generated g(shape, n, seed++);
+            // A label longer than the reader's buffer, after many records.
+            if (n > 0)
+                g.tree.AppendChild(GetBodyNode(g.tree),
+                                   {NodeKind::Text, 1, std::string(600000, 'L') + " - x.txt"});
+            const std::string path = dir / "show.sms";
+            ASSERT_TRUE(g.doc.OnSaveDocument(path));
+            CKelvaneDoc opened, reference;
+            ASSERT_TRUE(opened.OnOpenDocument(path));
+            ASSERT_EQ(ReferenceOpen(reference, path), "");
+            // Compared without printing: the texts run to megabytes.
+            ASSERT_TRUE(DumpOf(opened) == DumpOf(reference));
+            EXPECT_EQ(opened.Tree().NodeCount(), g.tree.NodeCount());
+        }
+    }
+}
+
+TEST(Differential, AStreamCutShortFailsWithTheWholeStreamsMessage) {
+    testing::TempDir dir;
+    Generated g(Shape::Mixed, 20000, 600);
+    const std::string path = dir / "show.sms", cut = dir / "cut.sms";
+    ASSERT_TRUE(g.doc.OnSaveDocument(path));
+    CompoundFileStorage storage;
+    std::string error;
+    ASSERT_TRUE(storage.LoadFromFile(path, error)) << error;
+    const std::string stream = *storage.FindStream(kDocumentStreamName);
+    ASSERT_GT(stream.size(), size_t{600000});
+    for (const size_t keep : {size_t{0}, size_t{3}, size_t{40}, size_t{262143}, size_t{262144},
+                              size_t{262145}, size_t{524300}, stream.size() - 1}) {
+        SCOPED_TRACE(::testing::Message() << keep << " bytes of " << stream.size());
+        ASSERT_TRUE(storage.WriteStream(kDocumentStreamName, stream.substr(0, keep)));
+        ASSERT_TRUE(storage.SaveToFile(cut, error)) << error;
+        CKelvaneDoc opened, reference;
+        testing::RecordingMessages messages;
+        opened.SetMessages(&messages);
+        EXPECT_FALSE(opened.OnOpenDocument(cut));
+        const std::string expected = ReferenceOpen(reference, cut);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(messages.loadFailures, std::vector<std::string>{cut + ": " + expected});
     }
 }
 
