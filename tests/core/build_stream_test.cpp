@@ -349,5 +349,46 @@ TEST(BuildStream, TheQuickReadingGivesTheReferenceOutcomeForEveryDamagedDump) {
     EXPECT_GT(quick, 0u);
 }
 
+// A stream that cannot go back to its start, as a pipe is: read the reference way from the
+// outset, with the same outcome.
+class OneWayBuffer : public std::streambuf {
+  public:
+    explicit OneWayBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+  private:
+    std::string text_;
+};
+
+TEST(BuildStream, AStreamThatCannotGoBackIsReadTheReferenceWay) {
+    const PinnedClock pinned;
+    for (const std::string& text :
+         {R"({"tree": )" + kTree + "}", std::string(R"({"tree": [{"level": 0.5}]})"),
+          std::string("{")}) {
+        SCOPED_TRACE(text);
+        CKelvaneDoc doc;
+        doc.OnNewDocument();
+        OneWayBuffer buffer(text);
+        std::istream in(&buffer);
+        ASSERT_EQ(in.tellg(), std::istream::pos_type(-1));
+        cli::JsonDocumentStream stream;
+        std::string outcome;
+        try {
+            stream.Parse(in);
+            EXPECT_FALSE(stream.ReadQuickly());
+            stream.Fill(doc, doc.Tree());
+            std::ostringstream out;
+            cli::WriteDocumentJson(out, doc, doc.Tree(), "Kelvane");
+            outcome = out.str();
+        } catch (const cli::Json::parse_error& e) {
+            outcome = std::string("parse error: ") + e.what();
+        } catch (const cli::JsonInputError& e) {
+            outcome = std::string("refused: ") + e.what();
+        }
+        EXPECT_EQ(outcome, StreamOutcome(text, cli::JsonReading::Reference).outcome);
+    }
+}
+
 } // namespace
 } // namespace kelvane
