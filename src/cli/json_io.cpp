@@ -666,7 +666,13 @@ class QuickBuildReading {
             if (got == 0)
                 break;
             consumed_ += got;
-            if (!Scan(piece.get(), piece.get() + got))
+            if (!Feed(piece.get(), piece.get() + got))
+                return false;
+        }
+        // The last batch of a skimmed list holds its end and what follows: scanned now.
+        while (inTree_ && skimming_) {
+            ScanAgain();
+            if (!Feed(nullptr, nullptr))
                 return false;
         }
         if (in.bad() || inTree_ || inString_ || depth_ != 0)
@@ -693,13 +699,94 @@ class QuickBuildReading {
 
     static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+    // A piece of the text, and the bytes that a wrong guess leaves to be scanned again.
+    bool Feed(const char* p, const char* end) {
+        for (;;) {
+            if (!Scan(p, end))
+                return false;
+            if (!scanAgain_)
+                return true;
+            scanAgain_ = false;
+            const std::string again = std::move(again_);
+            again_.clear();
+            if (!Scan(again.data(), again.data() + again.size()))
+                return false;
+            if (!scanAgain_)
+                return true;
+            p = end = nullptr;
+        }
+    }
+
     bool Scan(const char* p, const char* end) {
-        while (p < end) {
-            p = inTree_ ? ScanTree(p, end) : ScanTop(p, end);
+        while (p < end && !scanAgain_) {
+            if (!inTree_)
+                p = ScanTop(p, end);
+            else if (skimming_)
+                p = Skim(p, end);
+            else
+                p = ScanTree(p, end);
             if (!p)
                 return false;
         }
         return rest_.size() <= kRestLimit;
+    }
+
+    // Inside the tree list, from a place between two elements: the bytes go into the batch
+    // unscanned, and once it is large enough it is cut at its last comma after a "}" and
+    // parsed up to there. Parsed as a list, that part is elements and nothing else: from a
+    // place between elements, a comma inside a string or inside an element leaves a string
+    // or a bracket open, and the list's own end a "]" with more after it, which simdjson
+    // refuses. A part it refuses (a wrong guess, or a broken text) is scanned byte by byte.
+    const char* Skim(const char* p, const char* end) {
+        batch_.append(p, end);
+        while (batch_.size() > 1 && batch_.size() >= batchSize_) {
+            const size_t cut = LastCut();
+            if (cut == std::string::npos) {
+                ScanAgain();
+                break;
+            }
+            batch_[cut] = ']';
+            ++cuts_;
+            const Batch parsed = ParseBatch(cut + 1);
+            if (parsed == Batch::NotTaken)
+                return nullptr;
+            if (parsed == Batch::NotJson) {
+                batch_[cut] = ',';
+                --cuts_;
+                ScanAgain();
+                break;
+            }
+            if (cuts_ == 1)
+                ReserveRecords(batch_.size() - cut);
+            batch_.erase(1, cut);
+        }
+        return end;
+    }
+
+    // The place of the batch's last comma that follows a "}" (blanks between), or npos.
+    size_t LastCut() const {
+        for (size_t i = batch_.size(); i-- > 1;) {
+            if (batch_[i] != ',')
+                continue;
+            size_t j = i;
+            while (j-- > 1 && Blank(batch_[j])) {
+            }
+            if (j > 0 && batch_[j] == '}')
+                return i;
+        }
+        return std::string::npos;
+    }
+
+    // What the batch holds after its "[" is scanned byte by byte, from the place between
+    // elements where it began, until the scanner cuts a batch at a comma of its own.
+    void ScanAgain() {
+        again_.assign(batch_, 1);
+        batch_.assign("[");
+        treeDepth_ = 0;
+        inString_ = false;
+        escaped_ = false;
+        skimming_ = false;
+        scanAgain_ = true;
     }
 
     // Outside the tree list, a byte at a time into the rest of the text, watching for the
@@ -728,6 +815,7 @@ class QuickBuildReading {
                     rest_ += '[';
                     reader_ = std::make_unique<TreeListReader>("tree");
                     inTree_ = true;
+                    skimming_ = true;
                     batch_.assign("[");
                     return p + 1;
                 }
@@ -804,7 +892,8 @@ class QuickBuildReading {
                     if (*p == '}')
                         return nullptr;
                     batch_.append(run, p);
-                    if (!ParseBatch())
+                    batch_ += ']';
+                    if (ParseBatch(batch_.size()) != Batch::Taken)
                         return nullptr;
                     inTree_ = false;
                     rest_ += ']';
@@ -815,13 +904,16 @@ class QuickBuildReading {
             case ',':
                 if (treeDepth_ == 0 && batch_.size() + static_cast<size_t>(p - run) >= batchSize_) {
                     batch_.append(run, p);
+                    batch_ += ']';
                     ++cuts_;
-                    if (!ParseBatch())
+                    if (ParseBatch(batch_.size()) != Batch::Taken)
                         return nullptr;
                     if (cuts_ == 1)
-                        ReserveRecords(end - p);
+                        ReserveRecords(static_cast<size_t>(end - p));
                     batch_.assign("[");
-                    run = p + 1;
+                    // Between two elements again: the rest is skimmed.
+                    skimming_ = true;
+                    return p + 1;
                 }
                 break;
             default: // a backslash outside a string: simdjson refuses it
@@ -846,27 +938,29 @@ class QuickBuildReading {
             static_cast<size_t>(static_cast<double>(reader_->RecordBytes()) * share));
     }
 
-    // The batch as a JSON array, its elements into node records.
-    bool ParseBatch() {
-        batch_ += ']';
-        batch_.reserve(batch_.size() + simdjson::SIMDJSON_PADDING);
+    // The first `size` bytes of the batch as a JSON array ("[" to "]"), its elements into
+    // node records: not JSON (nothing is taken), or not all nodes taken (the text goes to the
+    // reference reading).
+    enum class Batch { Taken, NotJson, NotTaken };
+    Batch ParseBatch(size_t size) {
+        batch_.reserve(std::max(batch_.size(), size + simdjson::SIMDJSON_PADDING));
         simdjson::dom::element list;
-        if (parser_.parse(batch_.data(), batch_.size(), false).get(list))
-            return false;
+        if (parser_.parse(batch_.data(), size, false).get(list))
+            return Batch::NotJson;
         simdjson::dom::array elements;
         if (list.get_array().get(elements))
-            return false;
+            return Batch::NotJson;
         size_t count = 0;
         for (const simdjson::dom::element e : elements) {
             if (!ReadNode(e) ||
                 reader_->Count() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-                return false;
+                return Batch::NotTaken;
             reader_->AddWellFormed(node_);
             ++count;
         }
         // Every batch of a list cut in several holds at least one element, or the commas it
         // was cut at were not all between elements.
-        return count > 0 || cuts_ == 0;
+        return count > 0 || cuts_ == 0 ? Batch::Taken : Batch::NotTaken;
     }
 
     // A node as ReadNode reads it, when ReadNode would take it as it is.
@@ -947,6 +1041,9 @@ class QuickBuildReading {
     bool inString_ = false;
     bool escaped_ = false;
     bool inTree_ = false;
+    bool skimming_ = false;  // in the list, the batch begun between two elements
+    bool scanAgain_ = false; // again_ holds bytes to scan
+    std::string again_;
     bool afterColon_ = false;
     bool keyIsTree_ = false;
 };

@@ -166,6 +166,8 @@ const std::vector<std::string>& Texts() {
         // Strings that hold what the scanner stops at.
         R"({"tree": [{"level": 0, "label": "a\"],}{[\\"}, {"level": 1, "label": "\\"}]})",
         R"({"tree": [{"level": 0, "label": "\\\"\\"}], "summary": {"title": "]\\"}})",
+        R"({"tree": [{"level": 0, "label": "a}, {"}, {"level": 1, "label": "}, }\\"}, ,"}]})",
+        R"({"tree": [{"level": 0}, {"level": 1, "label": "}, {\"level\": 1}, {"}]})",
         // Broken in the list or around it.
         R"({"tree": [{"level": 0},]})",
         R"({"tree": [,{"level": 0}]})",
@@ -284,8 +286,9 @@ std::string DumpOfShape(size_t depth, size_t width) {
     NodeId parent = GetBodyNode(tree);
     for (size_t i = 0; i < depth; ++i)
         parent = tree.AppendChild(parent, {NodeKind::Sequence, 0, "Sequence"});
-    const std::string odd[] = {"main - a\"b\\c.gif", "video - ],}{[,.rm",
-                               "caf\u00e9 \xe2\x82\xac.gif", "tab\there\nline", "plain.gif"};
+    const std::string odd[] = {"main - a\"b\\c.gif",       "video - ],}{[,.rm",
+                               "a}, {\"level\": 1}, .gif", "caf\u00e9 \xe2\x82\xac.gif",
+                               "tab\there\nline",          "plain.gif"};
     for (size_t i = 0; i < width; ++i) {
         const NodeKind k = i % 2 == 0 ? NodeKind::Image : NodeKind::RealMedia;
         const uint32_t data = k == NodeKind::Image ? 100u * static_cast<uint32_t>(i) : 0x00030002u;
