@@ -1,6 +1,11 @@
 #pragma once
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "base/atomic_file.h"
 
@@ -15,18 +20,46 @@ bool WriteTextFile(const std::string& path, std::string_view lfText, std::string
 // WriteTextFile a piece at a time: Open, Write each piece of LF text, Commit. After the first
 // failure the pieces are dropped and Commit reports it; a file not committed is abandoned, the
 // target kept as it was.
+//
+// Once more than a piece has been written, the line ends are converted and the bytes written
+// by a thread of the stream's own, so that a long text is produced and written at the same
+// time: Write copies each piece into one of a few fixed buffers and returns, waiting only when
+// all of them are still to be written. Memory stays a few pieces whatever the text's length.
 class TextFileStream {
   public:
+    TextFileStream() = default;
+    ~TextFileStream();
+    TextFileStream(const TextFileStream&) = delete;
+    TextFileStream& operator=(const TextFileStream&) = delete;
+
     // On failure returns false and sets error as WriteTextFile does.
     bool Open(const std::string& path, std::string& error);
     void Write(std::string_view lfText);
     bool Commit(std::string& error);
 
   private:
+    static constexpr size_t kPiece = 256 * 1024;
+    static constexpr size_t kBuffers = 4;
+    // Converts one piece to CR LF and writes it; sets reason_ on the first failure.
+    void put(std::string_view lfPiece, std::string& crlf);
+    void run();
+    // Ends the writing thread once it has written everything handed to it.
+    void stop();
+
     AtomicFile file_;
     std::string path_;
     std::string buffer_; // one piece with its line ends as CR LF
     std::string reason_; // empty until a write fails
+    size_t written_ = 0; // LF bytes handed to Write so far
+
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queued_; // pieces of LF text for the thread, in order
+    std::vector<std::string> spare_; // buffers for the next pieces
+    size_t buffers_ = 0;             // buffers made so far
+    bool failed_ = false;            // reason_ is set (under mutex_ while the thread runs)
+    bool ending_ = false;
 };
 
 // The message for a file that could not be written: Cannot write the file "path": reason.

@@ -22,6 +22,7 @@
 #include "model_test_support.h"
 #include "publish/local_publish.h"
 #include "script/metafile.h"
+#include "script/text_file.h"
 
 namespace kelvane {
 namespace {
@@ -210,6 +211,72 @@ TEST(AtomicFile, AWriteBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
         EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
         EXPECT_EQ(ReadFileBytes(path), old);
         EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"target"});
+    }
+}
+
+// A text of a few MiB with line ends everywhere, at the ends of pieces too.
+std::string LongText() {
+    std::string text;
+    for (size_t i = 0; text.size() < (size_t{3} << 20); ++i)
+        text +=
+            std::string(i % 300, static_cast<char>('a' + i % 26)) + (i % 7 == 0 ? "\n\n" : "\n");
+    return text;
+}
+
+std::string WithCrLf(std::string_view lf) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST(TextFileStream, ALongTextWrittenInPiecesIsTheWholeTextAsATextFile) {
+    const std::string text = LongText();
+    const std::string expected = WithCrLf(text);
+    for (const size_t piece :
+         {size_t{1000}, size_t{65536}, size_t{262144}, size_t{1} << 20, text.size()}) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << piece);
+        TempDir dir;
+        const std::string path = dir / "show.smi";
+        TextFileStream file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, error)) << error;
+        for (size_t at = 0; at < text.size(); at += piece)
+            file.Write(std::string_view(text).substr(at, piece));
+        ASSERT_TRUE(file.Commit(error)) << error;
+        ASSERT_TRUE(ReadFileBytes(path) == expected);
+        EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.smi"});
+    }
+}
+
+TEST(TextFileStream, AFailureWhileTheRestIsStillBeingWrittenIsReported) {
+    // The limit falls well after the first pieces, when the stream's own thread writes.
+    const std::string text = LongText();
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "dropped");
+        TempDir dir;
+        const std::string path = dir / "show.smi";
+        WriteFileBytes(path, "old");
+        bool ok = true;
+        std::string error;
+        WithFileSizeLimit(1 << 20, [&] {
+            TextFileStream file;
+            ASSERT_TRUE(file.Open(path, error)) << error;
+            for (size_t at = 0; at < text.size(); at += 65536)
+                file.Write(std::string_view(text).substr(at, 65536));
+            if (commit)
+                ok = file.Commit(error);
+        });
+        if (commit) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error.rfind("Cannot write the file \"" + path + "\": ", 0), 0u) << error;
+            EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        }
+        EXPECT_EQ(ReadFileBytes(path), "old");
+        EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.smi"});
     }
 }
 
