@@ -276,6 +276,29 @@ void WriteRecord(ArchiveWriter& ar, const JsonNode& n, const ClipLabel& parts) {
     }
 }
 
+constexpr size_t kNoRecord = std::numeric_limits<size_t>::max();
+
+// Of the node records WriteRecord wrote after the count, the index of the one whose bytes
+// hold the position `pos` (the end of a record counts as its own), or kNoRecord when it is in
+// none. Records are walked only for a message, so none of their offsets is kept.
+size_t RecordAt(std::string_view bytes, size_t pos) {
+    constexpr size_t kFirst = 4; // the count
+    if (pos <= kFirst || bytes.size() < kFirst)
+        return kNoRecord;
+    ArchiveReader rd(bytes.substr(kFirst));
+    for (size_t i = 0; !rd.AtEnd(); ++i) {
+        rd.ReadI32();        // level
+        rd.ReadI32();        // kind
+        rd.ReadStringView(); // location
+        rd.ReadStringView(); // region
+        for (int k = 0; k < 3; ++k)
+            rd.ReadI32(); // duration, clip begin, clip end
+        if (pos <= kFirst + rd.Position())
+            return i;
+    }
+    return kNoRecord;
+}
+
 // The tree list, read one node at a time into the node records of a document file and
 // rebuilt by the file's own loader, so that both place nodes by the same rule and refuse the
 // same lists. Only the records are kept, not the JSON nodes. The refusals come in Finish in
@@ -308,18 +331,14 @@ class TreeListReader {
     // A node whose fields were read and checked as ReadNode checks them.
     void AddWellFormed(const JsonNode& n) { Store(n, count_++); }
     size_t Count() const { return count_; }
-    // The bytes of the records so far, and room for `nodes` records of `bytes` in all, so that
-    // the records do not move as they grow.
+    // The bytes of the records so far, and room for `bytes` in all, so that the records do
+    // not move as they grow.
     size_t RecordBytes() const { return ar_.Size(); }
-    void ReserveRecords(size_t nodes, size_t bytes) {
-        recordStart_.reserve(nodes + 1);
-        ar_.Reserve(bytes);
-    }
+    void ReserveRecords(size_t bytes) { ar_.Reserve(bytes); }
 
     void Finish(PresentationTree& tree) {
         if (nodeError_)
             throw *nodeError_;
-        recordStart_.push_back(ar_.Size());
         std::string bytes = ar_.TakeBytes();
         const auto count = static_cast<uint32_t>(count_);
         for (int k = 0; k < 4; ++k)
@@ -329,12 +348,9 @@ class TreeListReader {
             LoadTreeRecords(tree, rd, std::max(GetProgramVersion(), kVersionNewKinds));
         } catch (const ArchiveError& e) {
             // The record being placed is the one whose bytes the reader had entered.
-            const size_t pos = rd.Position();
-            const auto after = std::lower_bound(recordStart_.begin() + 1, recordStart_.end(), pos);
-            if (pos > recordStart_.front() && after != recordStart_.end())
-                throw JsonInputError(
-                    Element(path_, static_cast<size_t>(after - recordStart_.begin()) - 1),
-                    e.what());
+            const size_t record = RecordAt(bytes, rd.Position());
+            if (record != kNoRecord)
+                throw JsonInputError(Element(path_, record), e.what());
             throw JsonInputError(path_, e.what());
         }
         if (tree.NodeCount() != count_)
@@ -345,7 +361,6 @@ class TreeListReader {
 
   private:
     void Store(const JsonNode& n, size_t i) {
-        recordStart_.push_back(ar_.Size());
         const ClipLabel parts = SplitClipLabel(n.label);
         WriteRecord(ar_, n, parts);
         if (!storeError_)
@@ -390,7 +405,6 @@ class TreeListReader {
 
     std::string path_;
     ArchiveWriter ar_;
-    std::vector<size_t> recordStart_; // offset of each record, then the end of the last
     size_t count_ = 0;
     std::optional<JsonInputError> nodeError_;
     std::optional<JsonInputError> storeError_;
@@ -675,9 +689,15 @@ class QuickBuildReading {
             if (!Feed(nullptr, nullptr))
                 return false;
         }
-        if (in.bad() || inTree_ || inString_ || depth_ != 0)
+        if (in.bad() || inTree_ || inString_ || depth_ != 0 || !ParseRest())
             return false;
-        return ParseRest();
+        // Only the value and the records are needed from here on; the parsers' buffers go
+        // before the tree is built.
+        parser_ = simdjson::dom::parser();
+        std::string().swap(batch_);
+        std::string().swap(again_);
+        std::string().swap(rest_);
+        return true;
     }
 
     Json& Root() { return root_; }
@@ -934,7 +954,6 @@ class QuickBuildReading {
             return;
         const double share = static_cast<double>(textSize_) / static_cast<double>(read) * 1.1;
         reader_->ReserveRecords(
-            static_cast<size_t>(static_cast<double>(reader_->Count()) * share),
             static_cast<size_t>(static_cast<double>(reader_->RecordBytes()) * share));
     }
 

@@ -393,5 +393,36 @@ TEST(BuildStream, AStreamThatCannotGoBackIsReadTheReferenceWay) {
     }
 }
 
+// A node the file's loader cannot place is named by its index, after records of every length
+// form (labels of 0, 254, 255, 65533, 65534 and 70000 bytes, with and without a region).
+TEST(BuildStream, ANodeThatCannotBePlacedIsNamedByItsIndexAfterLabelsOfEveryLength) {
+    const PinnedClock pinned;
+    std::string list = R"([{"level": 0})";
+    size_t index = 1;
+    for (const size_t length : {0, 254, 255, 65533, 65534, 70000}) {
+        for (const std::string& region : {std::string(), std::string("main - ")}) {
+            list += R"(, {"level": 1, "kind": 14, "label": ")" + region + std::string(length, 'x') +
+                    R"("})";
+            ++index;
+        }
+    }
+    for (const size_t bad : {index, size_t{1}}) {
+        // The bad node at the end, or the first after the root (the others after it).
+        std::string text = list;
+        if (bad == index)
+            text += R"(, {"level": -1}]})";
+        else
+            text = R"([{"level": 0}, {"level": -1}, )" + list.substr(1) + "]}";
+        text = R"({"tree": )" + text;
+        const std::string expected = "refused: tree[" + std::to_string(bad) + "]: ";
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(Outcome(text, false).rfind(expected, 0), 0u)
+            << Outcome(text, false).substr(0, 80);
+        for (const cli::JsonReading reading :
+             {cli::JsonReading::Reference, cli::JsonReading::Quick})
+            EXPECT_EQ(StreamOutcome(text, reading).outcome.rfind(expected, 0), 0u);
+    }
+}
+
 } // namespace
 } // namespace kelvane
