@@ -201,8 +201,12 @@ PasteChange MakePaste(const CKelvaneDoc& doc, NodeId target, const CopiedNodes& 
     }
 
     // Body-side nodes.
-    if (targetKind == NodeKind::Script || targetKind == NodeKind::Header ||
-        IsLayoutNode(targetKind) || IsInSubtree(tree, target, header)) {
+    if (targetKind == NodeKind::Script) {
+        refusal = kRefuseBodyOutsideBody;
+        return {};
+    }
+    if (targetKind == NodeKind::Header || IsLayoutNode(targetKind) ||
+        IsInSubtree(tree, target, header)) {
         refusal = kRefuseBodyIntoHeader;
         return {};
     }

@@ -41,7 +41,8 @@ bool DecodeCopiedNodes(std::string_view bytes, CopiedNodes& copied, std::string&
 // lacks brings the copied region along (appended to the region list, its node the Header's
 // last child), unless a region of that name exists (then the clip plays there).
 // change is null, with the reason in refusal, when target cannot take the nodes: Body nodes
-// into the Header, a region outside the Header, an anchor inside an anchor.
+// into the Header or onto the Script, a region outside the Header, an anchor inside an
+// anchor.
 struct PasteChange {
     std::unique_ptr<CompositeChange> change;
     // The part that makes the pasted node (owned by change).
@@ -56,6 +57,8 @@ PasteChange MakePaste(const CKelvaneDoc& doc, NodeId target, const CopiedNodes& 
 // Refusal texts.
 inline constexpr const char* kRefuseBodyIntoHeader =
     "Elements of the Body cannot be pasted into the Header.";
+inline constexpr const char* kRefuseBodyOutsideBody =
+    "Elements of the Body can only be pasted into the Body.";
 inline constexpr const char* kRefuseRegionOutsideHeader =
     "A region can only be pasted into the Header, onto the Root Layout or a region.";
 inline constexpr const char* kRefuseAnchorInAnchor =

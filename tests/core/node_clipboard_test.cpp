@@ -25,10 +25,13 @@ using testing::Shape;
 struct Doc {
     CKelvaneDoc doc;
     PresentationTree& tree = doc.Tree();
-    NodeId header, body, main, side, seq, clipMain, clipSide, par, anchor, image;
+    NodeId script, header, rootLayout, body, main, side, seq, clipMain, clipSide, par, anchor,
+        image;
     Doc() {
         doc.OnNewDocument();
+        script = tree.Root();
         header = GetHeaderNode(tree);
+        rootLayout = tree.FirstChild(header);
         body = GetBodyNode(tree);
         main = AddRegion("main", 10);
         side = AddRegion("side", 20);
@@ -224,6 +227,8 @@ TEST(NodeClipboard, RefusedPlacesSayWhy) {
     const std::vector<Case> cases = {
         {"Body nodes onto the Header", &Doc::seq, &Doc::header, kRefuseBodyIntoHeader},
         {"Body nodes onto a region", &Doc::clipMain, &Doc::main, kRefuseBodyIntoHeader},
+        {"Body nodes onto the Root Layout", &Doc::seq, &Doc::rootLayout, kRefuseBodyIntoHeader},
+        {"Body nodes onto the Script", &Doc::seq, &Doc::script, kRefuseBodyOutsideBody},
         {"an anchor into an anchor", &Doc::anchor, &Doc::anchor, kRefuseAnchorInAnchor},
         {"an anchor after a clip inside an anchor", &Doc::anchor, &Doc::image,
          kRefuseAnchorInAnchor},
