@@ -1,11 +1,15 @@
 // The Edit menu over the document's undo stack: Undo and Redo with their texts and keys, the
 // modified state following the clean state through saves, the History dock, and Cut, Copy,
-// Paste and Duplicate through the system clipboard.
+// Paste and Duplicate through the system clipboard, also of what another process copied.
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QDataStream>
+#include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoView>
 
@@ -32,6 +36,42 @@ NodeId FindLabel(const PresentationTree& t, const std::string& label) {
     return found;
 }
 
+// The argument that makes this program the copying side of the two-process test.
+constexpr const char* kCopyNodesTo = "--copy-nodes-to";
+
+// Run in a process of its own: a presentation with regions "main" and "side" and a Sequence
+// whose two clips play in them; Edit > Copy on the Sequence, and every format the clipboard
+// then holds written to path (name, bytes) as another program would read them. 0 on success.
+int CopyNodesInOwnProcess(const QString& path) {
+    ShellFixture f;
+    f.Frame().ProcessCommandLine(QString());
+    CKelvaneDoc& doc = f.Frame().Document();
+    PresentationTree& tree = f.Frame().View().Tree();
+    const NodeId header = GetHeaderNode(tree);
+    doc.Regions().AddRegion(CSmilRegion("main", "", 0, 0, 100, 80, kNoColor, -1));
+    tree.AppendChild(header, {NodeKind::Region, 0, "main"});
+    doc.Regions().AddRegion(CSmilRegion("side", "meet", 20, 30, 60, 40, 0x00112233, 4));
+    tree.AppendChild(header, {NodeKind::Region, 0, "side : meet"});
+    const NodeId seq = tree.AppendChild(GetBodyNode(tree), {NodeKind::Sequence, 0, "Sequence"});
+    tree.AppendChild(seq, {NodeKind::RealMedia, 0x00320005, "main - a.rm"});
+    tree.AppendChild(seq, {NodeKind::Image, 4000, "side - b.gif"});
+    f.Frame().Editor().Reset();
+    f.Frame().View().SelectNode(seq);
+    f.Frame().UpdateCommands();
+    QAction* copy = f.Frame().Commands().Action(ID_EDIT_COPY);
+    if (!copy || !copy->isEnabled())
+        return 2;
+    copy->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QFile out(path);
+    if (!data || !out.open(QIODevice::WriteOnly))
+        return 3;
+    QDataStream stream(&out);
+    for (const QString& format : data->formats())
+        stream << format << data->data(format);
+    return 0;
+}
+
 } // namespace
 
 class TestEditCommands : public QObject {
@@ -42,6 +82,7 @@ class TestEditCommands : public QObject {
     void copyPasteCutDuplicate();
     void pasteRefusedWithAReason();
     void pasteIntoAnotherDocument();
+    void pasteBetweenTwoProcesses();
 
   private:
     static void Run(ShellFixture& f, int id) {
@@ -233,5 +274,92 @@ void TestEditCommands::pasteIntoAnotherDocument() {
     QCOMPARE(FindLabel(tree, "Sequence"), tree.FirstChild(GetBodyNode(tree)));
 }
 
-QTEST_MAIN(TestEditCommands)
+void TestEditCommands::pasteBetweenTwoProcesses() {
+    // The nodes come from another process, as the system clipboard hands them over: the
+    // bytes of each format and nothing else.
+    QTemporaryDir dir;
+    const QString bytesPath = dir.filePath(QStringLiteral("clipboard"));
+    QProcess copier;
+    copier.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kCopyNodesTo), bytesPath});
+    QVERIFY(copier.waitForFinished(60000));
+    QCOMPARE(copier.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copier.exitCode(), 0);
+    QFile in(bytesPath);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QDataStream stream(&in);
+    auto* data = new QMimeData;
+    QStringList formats;
+    while (!stream.atEnd()) {
+        QString format;
+        QByteArray bytes;
+        stream >> format >> bytes;
+        QCOMPARE(stream.status(), QDataStream::Ok);
+        formats << format;
+        data->setData(format, bytes);
+    }
+    formats.sort();
+    QCOMPARE(formats, (QStringList{QString::fromLatin1(kNodesMimeType), "text/plain"}));
+    // The SMIL text: the top node at indent 0, the configured indent (3) below, LF ends.
+    QCOMPARE(data->data(QStringLiteral("text/plain")),
+             QByteArray("<seq>\n"
+                        "   <video src=\"a.rm\" region=\"main\" clip-begin=\"0.5s\" "
+                        "clip-end=\"5.0s\"/>\n"
+                        "   <img src=\"b.gif\" region=\"side\" dur=\"4.0s\"/>\n"
+                        "</seq>\n"));
+
+    // Here: a saved presentation whose "main" is another region, opened with File > Open.
+    ShellFixture f;
+    f.StartNew();
+    {
+        CKelvaneDoc& doc = f.Frame().Document();
+        PresentationTree& tree = f.Frame().View().Tree();
+        doc.Regions().AddRegion(CSmilRegion("main", "fill", 7, 8, 50, 40, kNoColor, 1));
+        tree.AppendChild(GetHeaderNode(tree), {NodeKind::Region, 0, "main : fill"});
+        f.AddContent(QStringLiteral("main - here.gif"));
+    }
+    const QString path = f.Path(QStringLiteral("here.sms"));
+    QVERIFY(f.SaveTo(path));
+    f.StartNew();
+    QVERIFY(f.Frame().OpenDocumentFile(path));
+    CKelvaneDoc& doc = f.Frame().Document();
+    PresentationTree& tree = f.Frame().View().Tree();
+    QUndoStack& stack = f.Frame().Editor().Stack();
+    QCOMPARE(stack.count(), 0);
+    const QStringList opened = f.TreeDump();
+
+    QGuiApplication::clipboard()->setMimeData(data);
+    f.Frame().View().SelectNode(GetBodyNode(tree));
+    Run(f, ID_EDIT_PASTE);
+    QCOMPARE(stack.count(), 1);
+    QCOMPARE(stack.undoText(), QStringLiteral("Paste"));
+    QVERIFY(doc.IsModified());
+    // "main" plays where this document's "main" is; "side" came along, at the end.
+    QCOMPARE(doc.Regions().GetRegionCount(), size_t(2));
+    QVERIFY(doc.Regions().At(0) == CSmilRegion("main", "fill", 7, 8, 50, 40, kNoColor, 1));
+    QVERIFY(doc.Regions().At(1) == CSmilRegion("side", "meet", 20, 30, 60, 40, 0x00112233, 4));
+    QStringList expected = opened;
+    expected.insert(4, QStringLiteral("2:4:side : meet:0"));
+    expected << QStringLiteral("2:5:Sequence:0")
+             << QStringLiteral("3:11:main - a.rm:%1").arg(0x00320005)
+             << QStringLiteral("3:14:side - b.gif:4000");
+    QCOMPARE(f.TreeDump(), expected);
+    QCOMPARE(f.Frame().View().SelectedNode(), tree.LastChild(GetBodyNode(tree)));
+
+    // One step back: the opened document as it was, unmodified.
+    Run(f, ID_EDIT_UNDO);
+    QCOMPARE(f.TreeDump(), opened);
+    QCOMPARE(doc.Regions().GetRegionCount(), size_t(1));
+    QVERIFY(!doc.IsModified());
+}
+
+// The test program, or with kCopyNodesTo and a path the copying side of the two-process test.
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kCopyNodesTo) == 0)
+        return CopyNodesInOwnProcess(QString::fromLocal8Bit(argv[2]));
+    TestEditCommands tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_edit_commands.moc"
