@@ -1,5 +1,7 @@
 #include "edit/document_editor.h"
 
+#include "edit/change_run_command.h"
+
 namespace kelvane {
 
 DocumentEditor::DocumentEditor(CKelvaneDoc& doc, QObject* parent)
@@ -27,6 +29,14 @@ DocumentCommand* DocumentEditor::Push(std::unique_ptr<DocumentCommand> command) 
     DocumentCommand* pushed = command.get();
     stack_.push(command.release());
     return pushed;
+}
+
+bool DocumentEditor::PushRun(std::unique_ptr<DocumentChange> change, const QString& text,
+                             int runKey) {
+    if (!change || !change->Apply(doc_))
+        return false;
+    stack_.push(new ChangeRunCommand(doc_, std::move(change), text, runKey));
+    return true;
 }
 
 void DocumentEditor::Reset() {

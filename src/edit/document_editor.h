@@ -31,6 +31,11 @@ class DocumentEditor : public QObject, private DocumentObserver {
         return static_cast<C*>(Push(std::make_unique<C>(doc_, std::forward<Args>(args)...)));
     }
 
+    // Applies change and pushes it as one step, which merges into the step below it while
+    // both carry the same run key (ChangeRunCommand); kNoRun makes a step of its own. False
+    // when the change cannot be made (nothing changed, nothing pushed).
+    bool PushRun(std::unique_ptr<DocumentChange> change, const QString& text, int runKey);
+
     // New or Open: the stack starts empty and clean.
     void Reset();
     // After a save: the present state is the saved one.

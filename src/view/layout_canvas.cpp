@@ -29,12 +29,12 @@
 #include "dialogs/player_dlg.h"
 #include "edit/change_player_command.h"
 #include "edit/change_region_command.h"
+#include "edit/change_run_command.h"
 #include "edit/document_editor.h"
 #include "model/labels.h"
 #include "paint/layout_paint.h"
 #include "view/file_chooser.h"
 #include "view/kelvane_view.h"
-#include "view/layout_command.h"
 
 namespace kelvane {
 
@@ -606,11 +606,8 @@ bool LayoutDock::PushCommand(std::unique_ptr<DocumentCommand> command) {
 
 bool LayoutDock::PushChange(std::unique_ptr<DocumentChange> change, const QString& text,
                             int mergeKey) {
-    CKelvaneDoc& doc = tree_.Document();
     applyingOwn_ = true;
-    const bool applied = change->Apply(doc);
-    if (applied)
-        undo_->push(new LayoutChangeCommand(doc, std::move(change), text, mergeKey));
+    const bool applied = editor_.PushRun(std::move(change), text, mergeKey);
     applyingOwn_ = false;
     scene_->Sync();
     if (applied)
@@ -667,7 +664,7 @@ void LayoutDock::OnRegionGeometryChosen(int index, const RegionGeometry& geometr
     edited.top = geometry.top;
     edited.width = geometry.width;
     edited.height = geometry.height;
-    int key = LayoutChangeCommand::kNoMerge;
+    int key = ChangeRunCommand::kNoRun;
     if (byKey) {
         // A key run continues while nothing else happened since its last key.
         if (runRegion_ != index || runIndex_ != undo_->index())
