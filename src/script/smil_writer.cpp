@@ -403,7 +403,7 @@ SmilWriter::SmilWriter(const PresentationTree& tree, ScriptInputs inputs)
     : tree_(tree), in_(std::move(inputs)) {}
 
 size_t SmilWriter::IndentOf(int64_t level) const {
-    int64_t n = std::max<int64_t>(in_.indent, 0) * std::max<int64_t>(level, 0);
+    int64_t n = std::max<int64_t>(in_.indent, 0) * std::max<int64_t>(level + in_.levelOffset, 0);
     return static_cast<size_t>(std::min<int64_t>(n, kMaxIndent));
 }
 
@@ -437,7 +437,7 @@ void SmilWriter::AppendComment(std::string& out, std::string_view text, int64_t 
         prevHyphen = hyphen;
         i = next;
     }
-    int64_t n = std::max<int64_t>(in_.indent, 0) * std::max<int64_t>(level, 0);
+    int64_t n = std::max<int64_t>(in_.indent, 0) * std::max<int64_t>(level + in_.levelOffset, 0);
     int64_t fill = kMaxIndent - n - static_cast<int64_t>(kept);
     if (fill > 0)
         out.append(kSpaces.substr(0, static_cast<size_t>(fill)));

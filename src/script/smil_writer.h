@@ -29,6 +29,10 @@ struct ScriptInputs {
     std::string appTitle = "Kelvane";
     // The date and time text of the verbose header; empty: the clock's current text.
     std::string dateTimeText;
+    // Added to every element's level before it is indented (a level below 0 counts as 0): 0
+    // for a script; a piece of one written as if its elements stood at the top takes the
+    // level of those elements away (2 for the Body's children, 3 for regions).
+    int32_t levelOffset = 0;
 
     // Gathers player, regions, path, title, base addresses and summary texts from a document.
     static ScriptInputs FromDocument(const CKelvaneDoc& doc, int32_t indent, bool verbose);

@@ -13,6 +13,7 @@
 #include "model/tree_ops.h"
 #include "model_test_support.h"
 #include "script/smil_fragment.h"
+#include "script/smil_writer.h"
 
 namespace kelvane {
 namespace {
@@ -280,6 +281,42 @@ TEST(NodeClipboard, TextIsTheWritersSmilForTheCopiedNodes) {
     // A region gives its region element.
     EXPECT_EQ(SmilFragment(CopyNodes(d.doc, d.side), inputs),
               "<region id=\"side\" left=\"20\" top=\"0\" width=\"100\" height=\"80\"/>\n");
+}
+
+TEST(NodeClipboard, TextIndentsEachLevelAsAScriptWithTheTopNodeAtLevelZero) {
+    // seq > par > seq > par > seq > (clip, empty par): six levels, a warning at the deepest.
+    Doc d;
+    NodeId n = d.seq;
+    for (int i = 0; i < 4; ++i)
+        n = d.tree.AppendChild(n, {i % 2 ? NodeKind::Sequence : NodeKind::Parallel, 0, "c"});
+    d.tree.AppendChild(n, {NodeKind::RealMedia, 0, "main - deep.rm"});
+    d.tree.AppendChild(n, {NodeKind::Parallel, 0, "Parallel Elements"});
+    CopiedNodes copied = CopyNodes(d.doc, d.seq);
+    // Only the chain: the top Sequence's other children go.
+    copied.nodes.erase(copied.nodes.begin() + 1, copied.nodes.begin() + 4);
+    ASSERT_EQ(copied.nodes.size(), 7u);
+    ASSERT_EQ(copied.nodes[1].level, 1u);
+
+    for (int32_t indent : {0, 1, 3, 10, 13, 30}) {
+        SCOPED_TRACE(indent);
+        ScriptInputs inputs = ScriptInputs::FromDocument(d.doc, indent, false);
+        auto pad = [&](int level) {
+            return std::string(std::min(level * indent, SmilWriter::kMaxIndent), ' ');
+        };
+        // The warning as the writer writes a comment of that level.
+        PresentationTree plain;
+        const std::string warning =
+            SmilWriter(plain, inputs)
+                .FormatComment("Warning: Empty Parallel Elements container", 5);
+        const std::string expected =
+            "<seq>\n" + pad(1) + "<par>\n" + pad(2) + "<seq>\n" + pad(3) + "<par>\n" + pad(4) +
+            "<seq>\n" + pad(5) + "<video src=\"deep.rm\" region=\"main\"/>\n\n" + warning + pad(4) +
+            "</seq>\n" + pad(3) + "</par>\n" + pad(2) + "</seq>\n" + pad(1) + "</par>\n</seq>\n";
+        EXPECT_EQ(SmilFragment(copied, inputs), expected);
+        // A region's element at indent 0 whatever the indent.
+        EXPECT_EQ(SmilFragment(CopyNodes(d.doc, d.side), inputs),
+                  "<region id=\"side\" left=\"20\" top=\"0\" width=\"100\" height=\"80\"/>\n");
+    }
 }
 
 } // namespace
