@@ -525,9 +525,15 @@ PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t 
     tree_.slots_.reserve(tree_.slots_.size() + nodes);
     tree_.kids_.reserve(tree_.kids_.size() + nodes);
     tree_.labels_.Reserve(labelBytes);
+    auto room = [](auto& v) {
+        return Prefault::Block{v.data() + v.size(), (v.capacity() - v.size()) * sizeof(v[0])};
+    };
+    prefault_ = std::make_unique<Prefault>(
+        std::vector<Prefault::Block>{room(tree_.slots_), room(tree_.kids_), tree_.labels_.Room()});
 }
 
 PresentationTree::Builder::~Builder() {
+    prefault_.reset();
     try {
         Finish();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/node_kind.h"
+#include "model/prefault.h"
 
 namespace kelvane {
 
@@ -190,9 +191,10 @@ class PresentationTree {
       private:
         void close();
         PresentationTree& tree_;
-        std::vector<NodeId> path_;    // the last node added at each depth
-        std::vector<size_t> started_; // where the children of path_[d] begin in pending_
-        std::vector<NodeId> pending_; // children of the nodes on the path, not yet written
+        std::vector<NodeId> path_;           // the last node added at each depth
+        std::vector<size_t> started_;        // where the children of path_[d] begin in pending_
+        std::vector<NodeId> pending_;        // children of the nodes on the path, not yet written
+        std::unique_ptr<Prefault> prefault_; // the reserved room, made ready ahead of the loader
     };
 
     // Calls fn for id and each of its descendants, in pre-order, without recursion.
@@ -223,6 +225,8 @@ class PresentationTree {
         void Release(size_t bytes) { garbage_ += bytes; }
         // Room for `bytes` more without a new block.
         void Reserve(size_t bytes);
+        // The room left in the current block.
+        Prefault::Block Room() const { return {next_, static_cast<size_t>(end_ - next_)}; }
         bool WantsPacking() const { return garbage_ > kPackThreshold && garbage_ > live(); }
         // Copies every label of `slots` into one new block and frees the old ones.
         void Pack(std::vector<Slot>& slots);

@@ -154,13 +154,14 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
         throw ArchiveError("the document holds no presentation tree");
     if (count > ar.Remaining() / kMinRecordBytes)
         throw ArchiveError("the node count exceeds what the document stream holds");
-    // The labels are at most the stream's texts plus a separator each; the room is only
-    // taken as it is filled, and beyond a bound the label store grows by blocks.
+    // The labels are at most the records' texts plus a separator each; the room is only taken
+    // as it is filled, and beyond a bound the label store grows by blocks.
     constexpr uint64_t kMaxLabelRoom = uint64_t{256} << 20;
+    const uint64_t texts = ar.Remaining() - uint64_t{count} * kMinRecordBytes;
     PresentationTree::Builder builder(
         tree, count,
         static_cast<size_t>(
-            std::min(ar.Remaining() + uint64_t{count} * kClipSeparator.size(), kMaxLabelRoom)));
+            std::min(texts + uint64_t{count} * kClipSeparator.size(), kMaxLabelRoom)));
 
     const bool oldKinds = fileVersion < kVersionNewKinds;
     std::string label, location;

@@ -77,14 +77,28 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
 LocalPublishResult PublishLocally(const PresentationTree& tree, const ScriptInputs& inputs,
                                   const std::string& scriptPath, bool genRam) {
     LocalPublishResult r;
-    GeneratedScript g = GenerateScript(tree, inputs, scriptPath, false);
-    r.errors = g.errors;
-    r.warnings = g.warnings;
+    SmilWriter writer(tree, inputs);
     if (genRam && NamesSameFile(scriptPath, LocalMetafilePath(inputs.documentPath))) {
+        // Nothing is written; the writer still counts the problems for the report.
+        writer.WriteSmilScript([](std::string_view) {}, scriptPath, false);
+        r.errors = writer.ErrorCount();
+        r.warnings = writer.WarningCount();
         r.error = scriptPath + ": is where the metafile goes; choose another name for the script";
         return r;
     }
-    if (!WriteScriptFile(scriptPath, g.text, r.error))
+    // The script goes into the file a piece at a time as it is written, so that memory does
+    // not grow with the presentation.
+    TextFileStream file;
+    const bool opened = file.Open(scriptPath, r.error);
+    writer.WriteSmilScript(
+        [&](std::string_view piece) {
+            if (opened)
+                file.Write(piece);
+        },
+        scriptPath, false);
+    r.errors = writer.ErrorCount();
+    r.warnings = writer.WarningCount();
+    if (!opened || !file.Commit(r.error))
         return r;
     if (genRam && !WriteLocalMetafile(inputs.documentPath, scriptPath, r.error, &r.metafilePath))
         return r;

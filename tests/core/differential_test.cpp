@@ -301,7 +301,10 @@ TEST(Differential, OpeningReadsTheStreamInPiecesAsTheWholeStreamReads) {
     const Shape shapes[] = {Shape::Initial, Shape::Flat, Shape::Deep, Shape::Wide, Shape::Mixed};
     uint32_t seed = 500;
     for (const Shape shape : shapes) {
-        for (const size_t n : {size_t{0}, size_t{40}, size_t{20000}}) {
+        // The largest is past the size at which the loader prepares its memory in the
+        // background.
+        for (const size_t n : {size_t{0}, size_t{40}, size_t{20000},
+                               shape == Shape::Mixed ? size_t{250000} : size_t{1}}) {
             SCOPED_TRACE(::testing::Message() << "shape " << static_cast<int>(shape) << ", " << n
                                               << " nodes, seed " << seed);
             Generated g(shape, n, seed++);

@@ -1,0 +1,56 @@
+#include "model/prefault.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace kelvane {
+
+namespace {
+constexpr size_t kStep = size_t{2} << 20;
+constexpr size_t kWorthIt = size_t{8} << 20;
+} // namespace
+
+Prefault::Prefault(std::vector<Block> blocks) : blocks_(std::move(blocks)) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    size_t total = 0;
+    for (const Block& b : blocks_)
+        total += b.bytes;
+    if (total >= kWorthIt)
+        thread_ = std::thread([this] { run(); });
+#endif
+}
+
+Prefault::~Prefault() {
+    stop_.store(true, std::memory_order_relaxed);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Prefault::run() {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // The blocks in step: each is prepared in proportion to its size, so that the one filled
+    // fastest is not left behind.
+    size_t largest = 0;
+    for (const Block& b : blocks_)
+        largest = std::max(largest, b.bytes);
+    const uint64_t steps = (largest + kStep - 1) / kStep;
+    for (uint64_t s = 0; s < steps && !stop_.load(std::memory_order_relaxed); ++s) {
+        for (const Block& b : blocks_) {
+            const auto begin = reinterpret_cast<uintptr_t>(b.data);
+            const uintptr_t first = (begin + b.bytes * s / steps + page - 1) & ~(page - 1);
+            const uintptr_t last = (begin + b.bytes * (s + 1) / steps) & ~(page - 1);
+            // A refusal (an older system, memory the call does not apply to) changes nothing.
+            if (last > first)
+                ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+        }
+    }
+#endif
+}
+
+} // namespace kelvane

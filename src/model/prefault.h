@@ -1,0 +1,36 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace kelvane {
+
+// Touches fresh memory ahead of its first use, on a thread of its own. A load of a million
+// nodes fills some eighty megabytes it has just reserved, and the first write to each 4 KiB
+// page stops the loader for the system to map it; here the system maps the pages in large
+// batches (MADV_POPULATE_WRITE) while the loader parses, so that it mostly finds them ready.
+// Each block is prepared from its start, all of them in step, a few MiB at a time. A hint
+// only: contents never change, a system without the call does nothing, and memory the loader
+// never reaches is not touched beyond the last step.
+class Prefault {
+  public:
+    struct Block {
+        void* data;
+        size_t bytes;
+    };
+    // Nothing starts when the blocks hold less than a few MiB together.
+    explicit Prefault(std::vector<Block> blocks);
+    // Stops the thread: the blocks must stay allocated until then.
+    ~Prefault();
+    Prefault(const Prefault&) = delete;
+    Prefault& operator=(const Prefault&) = delete;
+
+  private:
+    void run();
+    std::vector<Block> blocks_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace kelvane
