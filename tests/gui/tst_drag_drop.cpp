@@ -1005,6 +1005,7 @@ void TestDragDrop::fileDrops() {
     if (tree.isEmpty()) {
         QCOMPARE(DumpTree(f.Tree()), whole);
         QVERIFY(!f.doc.IsModified());
+        QCOMPARE(f.editor.Stack().count(), 0);
         return;
     }
     QCOMPARE(Outline(f.Tree(), f.Tree().Root(), true), tree);
@@ -1014,6 +1015,14 @@ void TestDragDrop::fileDrops() {
     for (const QString& file : files)
         if (const NodeId n = f.N(file); n != kNoNode)
             QCOMPARE(f.Tree().Data(n), 0u);
+    // However many files it brings, a drop is one step: undo takes all of them back.
+    QCOMPARE(f.editor.Stack().count(), 1);
+    const QStringList dropped = DumpTree(f.Tree());
+    f.editor.Stack().undo();
+    QCOMPARE(DumpTree(f.Tree()), whole);
+    QVERIFY(!f.doc.IsModified());
+    f.editor.Stack().redo();
+    QCOMPARE(DumpTree(f.Tree()), dropped);
 }
 
 void TestDragDrop::fileDropIsAnsweredBeforeInserting() {
