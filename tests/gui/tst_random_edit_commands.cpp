@@ -104,7 +104,7 @@ void TestRandomEditCommands::CheckAgainstTree(CKelvaneView& view) {
 }
 
 void TestRandomEditCommands::modelsFollowRandomCommandsUndoneAndRedone() {
-    constexpr int kSteps = 400;
+    constexpr int kSteps = 1000;
     for (uint32_t seed : {1u, 2u, 3u}) {
         ShellFixture f;
         f.StartNew();
