@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <simdjson.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 #include "model/archive.h"
@@ -1213,10 +1216,8 @@ class JsonStreamWriter {
     void String(std::string_view s) {
         Raw("\"");
         size_t run = 0;
-        for (size_t i = 0; i < s.size(); ++i) {
+        for (size_t i = NextToEscape(s, 0); i < s.size(); i = NextToEscape(s, i + 1)) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c != '"' && c != '\\')
-                continue;
             Raw(s.substr(run, i - run));
             run = i + 1;
             switch (c) {
@@ -1280,6 +1281,31 @@ class JsonStreamWriter {
     }
 
   private:
+    // The first byte at or after `from` that a JSON string cannot hold as it is (a quote, a
+    // backslash or a control character), or s.size(). Most texts hold none, so whole blocks
+    // of sixteen bytes are looked at together where the processor can.
+    static size_t NextToEscape(std::string_view s, size_t from) {
+        size_t i = from;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                      control = _mm_set1_epi8(0x1F);
+        for (; i + 16 <= s.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                             _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        for (; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c < 0x20 || c == '"' || c == '\\')
+                return i;
+        }
+        return s.size();
+    }
+
     void Open(char bracket) {
         Raw(std::string_view(&bracket, 1));
         ++depth_;

@@ -492,32 +492,6 @@ void PresentationTree::Reserve(size_t n) {
     slots_.reserve(n);
 }
 
-void PresentationTree::ForEachInSubtree(NodeId id,
-                                        const std::function<void(NodeId, uint32_t)>& fn) const {
-    if (!IsValid(id) && !IsDetached(id))
-        return;
-    // Each stack entry: a node and the index of its next child to visit.
-    struct Frame {
-        NodeId node;
-        uint32_t next;
-    };
-    std::vector<Frame> stack;
-    fn(id, 0);
-    stack.push_back({id, 0});
-    while (!stack.empty()) {
-        Frame& f = stack.back();
-        const Slot& s = slots_[f.node];
-        if (f.next >= s.childCount) {
-            stack.pop_back();
-            continue;
-        }
-        NodeId ch = kids_[s.firstChild + f.next++];
-        fn(ch, static_cast<uint32_t>(stack.size()));
-        if (slots_[ch].childCount != 0)
-            stack.push_back({ch, 0});
-    }
-}
-
 // --- Building in pre-order ---
 
 PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t labelBytes)

@@ -199,7 +199,30 @@ class PresentationTree {
 
     // Calls fn for id and each of its descendants, in pre-order, without recursion.
     // The callback receives the node and its depth relative to id (0 for id).
-    void ForEachInSubtree(NodeId id, const std::function<void(NodeId, uint32_t)>& fn) const;
+    template <typename F> void ForEachInSubtree(NodeId id, F&& fn) const {
+        if (!IsValid(id) && !IsDetached(id))
+            return;
+        // Each stack entry: a node and the index of its next child to visit.
+        struct Frame {
+            NodeId node;
+            uint32_t next;
+        };
+        std::vector<Frame> stack;
+        fn(id, uint32_t{0});
+        stack.push_back({id, 0});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const Slot& s = slots_[f.node];
+            if (f.next >= s.childCount) {
+                stack.pop_back();
+                continue;
+            }
+            const NodeId ch = kids_[s.firstChild + f.next++];
+            fn(ch, static_cast<uint32_t>(stack.size()));
+            if (slots_[ch].childCount != 0)
+                stack.push_back({ch, 0});
+        }
+    }
 
   private:
     enum class State : uint8_t { Free, Attached, Detached };

@@ -135,6 +135,23 @@ TEST(Differential, DumpIsTheJsonValuesDumpForEveryShape) {
     EXPECT_EQ(out.str(), ReferenceDump(doc, empty, "Kelvane"));
 }
 
+TEST(Differential, DumpEscapesACharacterAtEveryPlaceOfATextAsTheJsonValuesDump) {
+    // One node per text: every length up to past two blocks of sixteen, with a character to
+    // escape (or one just beside those ranges) at every place.
+    Generated g(Shape::Initial, 0, 1);
+    const NodeId body = GetBodyNode(g.tree);
+    for (const char c : {'"', '\\', '\x01', '\x1F', '\x20', '\x7F', '!', '#', '[', ']'})
+        for (size_t length = 1; length <= 40; ++length)
+            for (size_t at = 0; at < length; ++at) {
+                std::string label(length, 'a');
+                label[at] = c;
+                g.tree.AppendChild(body, {NodeKind::Text, 0, label});
+            }
+    std::ostringstream out;
+    ASSERT_TRUE(cli::WriteDocumentJson(out, g.doc, g.tree, "Kelvane"));
+    ASSERT_TRUE(out.str() == ReferenceDump(g.doc, g.tree, "Kelvane"));
+}
+
 // The file as saving built it before: the whole document stream in memory, then the whole
 // compound file in memory.
 std::string ReferenceFile(CKelvaneDoc& doc, std::string& stream) {
