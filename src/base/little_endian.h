@@ -25,15 +25,20 @@ template <std::unsigned_integral T> T LoadLittleEndian(const char* p) {
     }
 }
 
+// Stores v at p as sizeof(T) little-endian bytes; p must have room for them.
+template <std::unsigned_integral T> void StoreLittleEndian(char* p, T v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+}
+
 // Appends v to out as sizeof(T) little-endian bytes.
 template <std::unsigned_integral T> void AppendLittleEndian(std::string& out, T v) {
     char b[sizeof(T)];
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(b, &v, sizeof v);
-    } else {
-        for (size_t i = 0; i < sizeof(T); ++i)
-            b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
+    StoreLittleEndian(b, v);
     out.append(b, sizeof(T));
 }
 

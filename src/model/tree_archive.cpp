@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "model/document.h"
 #include "model/labels.h"
 #include "model/tree_ops.h"
@@ -33,18 +34,19 @@ void WriteRecord(const PresentationTree& tree, ArchiveWriter& ar, NodeId n, int3
     const uint32_t data = tree.Data(n);
     std::string_view region, location;
     SplitClipLabel(tree.Label(n), region, location);
-    ar.WriteI32(level);
-    ar.WriteI32(static_cast<int32_t>(kind));
+    // The numbers before and after the two texts go in as one block each.
+    char head[8];
+    StoreLittleEndian(head, static_cast<uint32_t>(level));
+    StoreLittleEndian(head + 4, static_cast<uint32_t>(static_cast<int32_t>(kind)));
+    ar.WriteBytes(std::string_view(head, sizeof head));
     ar.WriteString(location);
     ar.WriteString(region);
-    ar.WriteI32(IsTimedClip(kind) ? static_cast<int32_t>(data) : kNotSet);
-    if (IsStreamClip(kind)) {
-        ar.WriteI32(static_cast<int32_t>(ClipBeginMs(data)));
-        ar.WriteI32(static_cast<int32_t>(ClipEndMs(data)));
-    } else {
-        ar.WriteI32(kNotSet);
-        ar.WriteI32(kNotSet);
-    }
+    const bool stream = IsStreamClip(kind);
+    char tail[12];
+    StoreLittleEndian(tail, IsTimedClip(kind) ? data : static_cast<uint32_t>(kNotSet));
+    StoreLittleEndian(tail + 4, stream ? ClipBeginMs(data) : static_cast<uint32_t>(kNotSet));
+    StoreLittleEndian(tail + 8, stream ? ClipEndMs(data) : static_cast<uint32_t>(kNotSet));
+    ar.WriteBytes(std::string_view(tail, sizeof tail));
 }
 
 // Old files numbered the media kinds without the Region, Sequence and Parallel gap of today:
