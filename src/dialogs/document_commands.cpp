@@ -40,18 +40,13 @@ bool EditBaseAddresses(QWidget* parent, DocumentEditor& editor) {
 
 bool EditDocumentProperties(QWidget* parent, DocumentEditor& editor) {
     CKelvaneDoc& doc = editor.Document();
-    SummaryInfo* info = doc.Summary();
+    const SummaryInfo* info = doc.Summary();
     if (!info)
         return false;
-    // The sheet writes the texts it edited into the summary; what it wrote is taken back
-    // out at once and applied again as a step, so that it can be undone.
-    const SummaryTexts before = doc.GetSummaryTexts();
     CPropertiesSheet sheet(*info, parent);
     if (sheet.exec() != QDialog::Accepted)
         return false;
-    const SummaryTexts after = doc.GetSummaryTexts();
-    doc.SetSummaryTexts(before);
-    editor.Make<ChangeSummaryCommand>(after);
+    editor.Make<ChangeSummaryCommand>(sheet.Edits());
     return true;
 }
 

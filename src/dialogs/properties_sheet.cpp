@@ -5,7 +5,7 @@
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <limits>
-#include <vector>
+#include <optional>
 
 #include "base/little_endian.h"
 #include "base/qstring_bytes.h"
@@ -160,9 +160,8 @@ void CStatPage::SetTexts(const Texts& t) {
     ui_->securityValue->setText(FromBytes(t.security));
 }
 
-CPropertiesSheet::CPropertiesSheet(SummaryInfo& info, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::PropertiesSheet>()), info_(info),
-      codec_(SummaryCodePage(info)) {
+CPropertiesSheet::CPropertiesSheet(const SummaryInfo& info, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::PropertiesSheet>()), codec_(SummaryCodePage(info)) {
     ui_->setupUi(this);
     SetUpOkCancel(this, ui_->buttonBox);
 
@@ -209,24 +208,23 @@ QTabWidget* CPropertiesSheet::Tabs() const {
 
 void CPropertiesSheet::accept() {
     const CSummPage::Texts t = summ_->GetTexts();
-    using Setter = void (SummaryInfo::*)(const std::string&);
     struct Field {
         QString now, before;
         const char* name;
-        Setter set;
+        std::optional<std::string> SummaryEdits::*slot;
         bool multiLine;
-        std::string bytes;
     };
-    std::vector<Field> fields{
-        {t.author, shown_.author, "Author", &SummaryInfo::SetAuthor, false, {}},
-        {t.keywords, shown_.keywords, "Keywords", &SummaryInfo::SetKeywords, false, {}},
-        {t.subject, shown_.subject, "Subject", &SummaryInfo::SetSubject, false, {}},
-        {t.comments, shown_.comments, "Description", &SummaryInfo::SetComments, true, {}},
-        {t.templ, shown_.templ, "Template", &SummaryInfo::SetTemplate, false, {}},
-        {t.title, shown_.title, "Title", &SummaryInfo::SetTitle, false, {}},
+    const Field fields[] = {
+        {t.author, shown_.author, "Author", &SummaryEdits::author, false},
+        {t.keywords, shown_.keywords, "Keywords", &SummaryEdits::keywords, false},
+        {t.subject, shown_.subject, "Subject", &SummaryEdits::subject, false},
+        {t.comments, shown_.comments, "Description", &SummaryEdits::comments, true},
+        {t.templ, shown_.templ, "Template", &SummaryEdits::templ, false},
+        {t.title, shown_.title, "Title", &SummaryEdits::title, false},
     };
-    // Every edited text is encoded before any is stored, so a refusal stores nothing.
-    for (Field& f : fields) {
+    // Every edited text is encoded before the edits are kept, so a refusal keeps none.
+    SummaryEdits edits;
+    for (const Field& f : fields) {
         if (f.now == f.before)
             continue;
         if (HasControlCharacter(f.now)) {
@@ -234,7 +232,8 @@ void CPropertiesSheet::accept() {
                                  ControlCharacterMessage(QString::fromLatin1(f.name)));
             return;
         }
-        if (!codec_.Encode(f.now, f.bytes)) {
+        std::string bytes;
+        if (!codec_.Encode(f.now, bytes)) {
             QMessageBox::warning(this, windowTitle(),
                                  tr("The %1 holds a character that the document's code page "
                                     "(%2) cannot store.")
@@ -242,12 +241,9 @@ void CPropertiesSheet::accept() {
                                      .arg(codec_.CodePage()));
             return;
         }
-        if (f.multiLine)
-            f.bytes = LfToCrLf(f.bytes);
+        edits.*f.slot = f.multiLine ? LfToCrLf(bytes) : std::move(bytes);
     }
-    for (const Field& f : fields)
-        if (f.now != f.before)
-            (info_.*f.set)(f.bytes);
+    edits_ = std::move(edits);
     QDialog::accept();
 }
 

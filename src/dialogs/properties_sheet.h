@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "props/summary_info.h"
+
 namespace Ui {
 class PropertiesSheet;
 class SummPage;
@@ -14,8 +16,6 @@ class StatPage;
 class QTabWidget;
 
 namespace kelvane {
-
-class SummaryInfo;
 
 // Converts the summary's texts between the bytes stored in a property set and what the
 // sheet shows, in the code page that the set's property 1 names: 65001 (UTF-8, what this
@@ -78,26 +78,30 @@ class CStatPage : public QWidget {
 };
 
 // "Document Properties": the Summary and Statistics pages over a SummaryInfo, opening on
-// Summary with the focus in its first field. OK stores the edited ones of author, keywords,
-// subject, comments, template and title, in this order, encoded in the summary's code page;
-// a text that was not edited keeps its stored bytes. A text the code page cannot hold is
-// refused with a message naming the field, and the sheet stays open. Cancel changes nothing.
-// The editing time is taken once, at construction.
+// Summary with the focus in its first field. The sheet only reads the summary, once, at
+// construction (the editing time too); it never changes it. OK leaves in Edits() the edited
+// ones of author, keywords, subject, comments, template and title, encoded in the summary's
+// code page; a text that was not edited is not set, so its stored bytes stay as they are. A
+// text the code page cannot hold is refused with a message naming the field, and the sheet
+// stays open with no edits. Cancel leaves no edits.
 class CPropertiesSheet : public QDialog {
     Q_OBJECT
   public:
-    CPropertiesSheet(SummaryInfo& info, QWidget* parent);
+    CPropertiesSheet(const SummaryInfo& info, QWidget* parent);
     ~CPropertiesSheet() override;
 
     CSummPage* SummaryPage() const { return summ_; }
     CStatPage* StatisticsPage() const { return stat_; }
     QTabWidget* Tabs() const;
 
+    // After OK, the edited texts as bytes to store; empty otherwise.
+    const SummaryEdits& Edits() const { return edits_; }
+
     void accept() override;
 
   private:
     std::unique_ptr<Ui::PropertiesSheet> ui_;
-    SummaryInfo& info_;
+    SummaryEdits edits_;
     SummaryTextCodec codec_;
     CSummPage::Texts shown_; // what the Summary page showed at first
     CSummPage* summ_ = nullptr;

@@ -2,9 +2,14 @@
 
 namespace kelvane {
 
-ChangeSummaryCommand::ChangeSummaryCommand(CKelvaneDoc& doc, SummaryTexts texts,
+ChangeSummaryCommand::ChangeSummaryCommand(CKelvaneDoc& doc, SummaryEdits edits,
                                            const QString& text)
-    : DocumentCommand(doc, std::make_unique<ChangeSummary>(std::move(texts)),
+    : DocumentCommand(doc, std::make_unique<ChangeSummary>(std::move(edits)),
+                      text.isEmpty() ? tr("Properties") : text) {}
+
+ChangeSummaryCommand::ChangeSummaryCommand(CKelvaneDoc& doc, const SummaryTexts& texts,
+                                           const QString& text)
+    : DocumentCommand(doc, std::make_unique<ChangeSummary>(texts),
                       text.isEmpty() ? tr("Properties") : text) {}
 
 } // namespace kelvane

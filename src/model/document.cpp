@@ -325,6 +325,20 @@ void CKelvaneDoc::SetSummaryTexts(const SummaryTexts& t) {
     notify([](DocumentObserver& o) { o.SummaryChanged(); });
 }
 
+void CKelvaneDoc::ApplySummaryEdits(const SummaryEdits& edits) {
+    if (!summary_)
+        return;
+    summary_->ApplyEdits(edits);
+    notify([](DocumentObserver& o) { o.SummaryChanged(); });
+}
+
+void CKelvaneDoc::RestoreSummary(const SummaryInfo::SavedProperties& saved) {
+    if (!summary_)
+        return;
+    summary_->RestoreProperties(saved);
+    notify([](DocumentObserver& o) { o.SummaryChanged(); });
+}
+
 std::string CKelvaneDoc::GetSummaryTitle() const {
     return summary_ ? summary_->GetTitle() : "";
 }

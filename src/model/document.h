@@ -145,6 +145,10 @@ class CKelvaneDoc {
     SummaryTexts GetSummaryTexts() const;
     // Stores the texts (each one set, changed or not) and sends SummaryChanged.
     void SetSummaryTexts(const SummaryTexts& texts);
+    // Stores the fields the edits set, leaving the others as stored, and sends SummaryChanged.
+    void ApplySummaryEdits(const SummaryEdits& edits);
+    // Puts saved summary properties back as they were stored and sends SummaryChanged.
+    void RestoreSummary(const SummaryInfo::SavedProperties& saved);
 
   private:
     void ResetSummaryForNew();

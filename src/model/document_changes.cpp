@@ -267,16 +267,20 @@ void ChangeBaseAddresses::Revert(CKelvaneDoc& doc) {
     doc.SetBaseAddressesRaw(oldLocal_, oldRemote_);
 }
 
+ChangeSummary::ChangeSummary(const SummaryTexts& t)
+    : edits_{t.title, t.subject, t.author, t.keywords, t.comments, t.templ} {}
+
 bool ChangeSummary::Apply(CKelvaneDoc& doc) {
-    if (!doc.Summary())
+    SummaryInfo* info = doc.Summary();
+    if (!info)
         return false;
-    old_ = doc.GetSummaryTexts();
-    doc.SetSummaryTexts(texts_);
+    old_ = info->SaveProperties(SummaryInfo::EditedIds(edits_));
+    doc.ApplySummaryEdits(edits_);
     return true;
 }
 
 void ChangeSummary::Revert(CKelvaneDoc& doc) {
-    doc.SetSummaryTexts(old_);
+    doc.RestoreSummary(old_);
 }
 
 // --- Composite and history --------------------------------------------------------------------

@@ -208,15 +208,20 @@ class ChangeBaseAddresses : public DocumentChange {
     bool prepared_ = false;
 };
 
-// The summary texts (recorded even when they equal the present ones).
+// Summary texts (recorded even when they equal the present ones, or when none is set). The
+// properties it sets are kept as stored before and put back on revert, so the summary stream
+// reads as it did, with a property that was absent absent again.
 class ChangeSummary : public DocumentChange {
   public:
-    explicit ChangeSummary(SummaryTexts texts) : texts_(std::move(texts)) {}
+    explicit ChangeSummary(SummaryEdits edits) : edits_(std::move(edits)) {}
+    // Every one of the six texts set.
+    explicit ChangeSummary(const SummaryTexts& texts);
     bool Apply(CKelvaneDoc& doc) override;
     void Revert(CKelvaneDoc& doc) override;
 
   private:
-    SummaryTexts texts_, old_;
+    SummaryEdits edits_;
+    SummaryInfo::SavedProperties old_;
 };
 
 // Several changes as one: applied in order, reverted in reverse order. When one cannot be

@@ -351,6 +351,30 @@ const CPropItem* CPropSection::FindProperty(uint32_t id) const {
     return nullptr;
 }
 
+std::optional<size_t> CPropSection::FindPropertyIndex(uint32_t id) const {
+    for (size_t i = 0; i < properties_.size(); ++i)
+        if (properties_[i].Id() == id)
+            return i;
+    return std::nullopt;
+}
+
+void CPropSection::RestoreProperty(const CPropItem& item, size_t index) {
+    if (const auto at = FindPropertyIndex(item.Id())) {
+        properties_[*at] = item;
+        return;
+    }
+    const size_t place = std::min(index, properties_.size());
+    properties_.insert(properties_.begin() + static_cast<std::ptrdiff_t>(place), item);
+}
+
+bool CPropSection::RemoveProperty(uint32_t id) {
+    const auto at = FindPropertyIndex(id);
+    if (!at)
+        return false;
+    properties_.erase(properties_.begin() + static_cast<std::ptrdiff_t>(*at));
+    return true;
+}
+
 std::optional<std::string_view> CPropSection::GetProperty(uint32_t id) const {
     const CPropItem* p = FindProperty(id);
     if (!p)

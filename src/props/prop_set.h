@@ -165,6 +165,13 @@ class CPropSection : public CPropObject {
     // GetValue of the first property with this ID.
     std::optional<std::string_view> GetProperty(uint32_t id) const;
     const CPropItem* FindProperty(uint32_t id) const;
+    // The place of the first property with this ID in the table, or nullopt.
+    std::optional<size_t> FindPropertyIndex(uint32_t id) const;
+    // Puts a property back exactly as it was kept (type and bytes): it replaces the first
+    // property with its ID, or without one goes in at index (at the end when index is past it).
+    void RestoreProperty(const CPropItem& item, size_t index);
+    // Removes the first property with this ID; false when there is none.
+    bool RemoveProperty(uint32_t id);
     void RemoveAllProperties() { properties_.clear(); }
     // Adds the lower-cased name; fails when it is there already.
     bool AddName(std::string_view name, uint32_t id);

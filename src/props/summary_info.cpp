@@ -237,6 +237,65 @@ std::string SummaryInfo::GetSecurityText() const {
     return GetCountText(kPidSecurity);
 }
 
+void SummaryInfo::ApplyEdits(const SummaryEdits& e) {
+    if (e.author)
+        SetAuthor(*e.author);
+    if (e.keywords)
+        SetKeywords(*e.keywords);
+    if (e.subject)
+        SetSubject(*e.subject);
+    if (e.comments)
+        SetComments(*e.comments);
+    if (e.templ)
+        SetTemplate(*e.templ);
+    if (e.title)
+        SetTitle(*e.title);
+}
+
+std::vector<uint32_t> SummaryInfo::EditedIds(const SummaryEdits& e) {
+    std::vector<uint32_t> ids;
+    const std::pair<const std::optional<std::string>*, uint32_t> fields[] = {
+        {&e.author, kPidAuthor},     {&e.keywords, kPidKeywords}, {&e.subject, kPidSubject},
+        {&e.comments, kPidComments}, {&e.templ, kPidTemplate},    {&e.title, kPidTitle}};
+    for (const auto& [value, id] : fields)
+        if (value->has_value())
+            ids.push_back(id);
+    return ids;
+}
+
+SummaryInfo::SavedProperties SummaryInfo::SaveProperties(const std::vector<uint32_t>& ids) const {
+    SavedProperties saved;
+    saved.hadSection = section_ != nullptr;
+    for (uint32_t id : ids) {
+        SavedProperties::Entry e;
+        e.id = id;
+        if (section_) {
+            if (const auto at = section_->FindPropertyIndex(id)) {
+                e.item = section_->Properties()[*at];
+                e.index = *at;
+            }
+        }
+        saved.entries.push_back(std::move(e));
+    }
+    return saved;
+}
+
+void SummaryInfo::RestoreProperties(const SavedProperties& saved) {
+    if (!saved.hadSection) {
+        // The setters made the section; without it the set was empty.
+        RemoveAllSections();
+        return;
+    }
+    CPropSection* section = BoundSection();
+    // Those that were absent leave first, so that the kept places count as they did.
+    for (const SavedProperties::Entry& e : saved.entries)
+        if (!e.item)
+            section->RemoveProperty(e.id);
+    for (const SavedProperties::Entry& e : saved.entries)
+        if (e.item)
+            section->RestoreProperty(*e.item, e.index);
+}
+
 void SummaryInfo::StartEditTimer() {
     editStart_ = clock::NowFileTime();
 }

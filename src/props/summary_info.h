@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/storage.h"
 #include "props/prop_set.h"
@@ -35,6 +37,13 @@ inline constexpr uint32_t kPidAppName = 18;
 inline constexpr uint32_t kPidSecurity = 0x80000002u;
 // UTF-8, the encoding of every string value; stored as the 16-bit pattern 0xFDE9.
 inline constexpr uint16_t kSummaryCodePage = 65001;
+
+// Texts to store in the summary's text fields, as stored bytes; a field left unset keeps its
+// property exactly as it is (or absent when it is absent).
+struct SummaryEdits {
+    std::optional<std::string> title, subject, author, keywords, comments, templ;
+    bool operator==(const SummaryEdits&) const = default;
+};
 
 // Document summary information: a property set with one section under
 // FMTID_SummaryInformation, a getter and setter per field, and editing-time accounting.
@@ -79,6 +88,26 @@ class SummaryInfo {
     std::string GetAppName() const;
     void SetSecurity(uint32_t n);
     std::string GetSecurityText() const;
+
+    // Stores the set fields of the edits, in the order author, keywords, subject, comments,
+    // template, title (the order in which properties that were absent join the table).
+    void ApplyEdits(const SummaryEdits& edits);
+
+    // Some properties as stored: for each ID its type, bytes and place in the table, or its
+    // absence. Restoring it puts them back so that the stream is written as it was before.
+    struct SavedProperties {
+        struct Entry {
+            uint32_t id = 0;
+            std::optional<CPropItem> item; // nullopt: the property was absent
+            size_t index = 0;
+        };
+        bool hadSection = false;
+        std::vector<Entry> entries;
+    };
+    SavedProperties SaveProperties(const std::vector<uint32_t>& ids) const;
+    void RestoreProperties(const SavedProperties& saved);
+    // The properties of the text fields that the edits set.
+    static std::vector<uint32_t> EditedIds(const SummaryEdits& edits);
 
     void StartEditTimer();
     bool WriteToStorage(Storage* storage);

@@ -173,6 +173,7 @@ void TstPropertiesSheet::editedTextsAreStored() {
     TypeInto(Line(&sheet, "Tem&plate:"), "  t  ");
     QVERIFY(ClickButton(&sheet, "OK"));
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    info.ApplyEdits(sheet.Edits());
     QCOMPARE(info.GetTitle(), std::string("New title"));
     QCOMPARE(info.GetSubject(), std::string(""));
     QCOMPARE(info.GetAuthor(), std::string("Ann"));
@@ -194,6 +195,7 @@ void TstPropertiesSheet::multiLineDescriptionKeepsCrLf() {
     QTest::keyClick(d, Qt::Key_Return);
     QTest::keyClicks(d, "fourth");
     QVERIFY(ClickButton(&sheet, "OK"));
+    info.ApplyEdits(sheet.Edits());
     QCOMPARE(info.GetComments(), std::string("first\r\nsecond\r\n\r\nfourth"));
 
     // Opened again, the breaks are lines, and OK keeps them as they were.
@@ -201,6 +203,7 @@ void TstPropertiesSheet::multiLineDescriptionKeepsCrLf() {
     QCOMPARE(Description(&again)->blockCount(), 4);
     again.show();
     QVERIFY(ClickButton(&again, "OK"));
+    info.ApplyEdits(again.Edits());
     QCOMPARE(info.GetComments(), std::string("first\r\nsecond\r\n\r\nfourth"));
 }
 
@@ -260,6 +263,7 @@ void TstPropertiesSheet::textsFollowTheCodePage() {
     QTest::keyClick(title, Qt::Key_End);
     QTest::keyClicks(title, "!");
     QVERIFY(ClickButton(&sheet, "OK"));
+    info.ApplyEdits(sheet.Edits());
     QCOMPARE(QByteArray::fromStdString(info.GetTitle()), stored + "!");
     QCOMPARE(QByteArray::fromStdString(info.GetAuthor()), stored);
 }
@@ -293,6 +297,9 @@ void TstPropertiesSheet::okWithoutChangeKeepsEveryByte() {
         QCOMPARE(Line(&sheet, "&Title:")->text().size(), text.size());
     QVERIFY(ClickButton(&sheet, "OK"));
     QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    // Nothing edited, nothing to store: every field keeps its stored property.
+    QVERIFY(sheet.Edits() == SummaryEdits{});
+    info.ApplyEdits(sheet.Edits());
     for (const std::string& got : {info.GetTitle(), info.GetSubject(), info.GetAuthor(),
                                    info.GetKeywords(), info.GetComments(), info.GetTemplate()})
         QCOMPARE(QByteArray::fromStdString(got), text);
@@ -317,6 +324,8 @@ void TstPropertiesSheet::textTheCodePageCannotHoldIsRefused() {
     QVERIFY2(shown.contains(QLatin1String("Title")) && shown.contains(QLatin1String("1252")),
              qPrintable(shown));
     QVERIFY(sheet.isVisible());
+    QVERIFY(sheet.Edits() == SummaryEdits{});
+    info.ApplyEdits(sheet.Edits());
     QCOMPARE(info.GetTitle(), std::string("old"));
     QCOMPARE(info.GetAuthor(), std::string("someone"));
     sheet.reject();
@@ -346,6 +355,8 @@ void TstPropertiesSheet::controlCharacterInAnEditedTextIsRefused() {
     QVERIFY(WaitAnswered(answer));
     QCOMPARE(shown, QStringLiteral("The Keywords cannot contain control characters."));
     QVERIFY(sheet.isVisible());
+    QVERIFY(sheet.Edits() == SummaryEdits{});
+    info.ApplyEdits(sheet.Edits());
     QCOMPARE(info.GetKeywords(), std::string("k"));
     sheet.reject();
 }
