@@ -203,6 +203,56 @@ TEST(DocumentChanges, EveryKindUndoesAndRedoesByteForByte) {
     }
 }
 
+std::string SummaryStream(CKelvaneDoc& doc) {
+    PropStream s;
+    EXPECT_TRUE(doc.Summary()->WriteTo(s));
+    return s.TakeBytes();
+}
+
+// A summary made elsewhere: the keywords as a wide string, no subject, author or template.
+// Undone, a summary change writes the stream as it was; a text it does not set keeps its
+// stored property.
+TEST(DocumentChanges, SummaryUndoGivesBackTheStoredProperties) {
+    struct Case {
+        const char* name;
+        SummaryEdits edits;
+        bool keywordsSet;
+    };
+    const Case cases[] = {
+        {"every text", {"t", "s", "a", "k", "c", "p"}, true},
+        {"only the title and author", {.title = "t", .author = "a"}, false},
+        {"none", {}, false},
+    };
+    const std::string wide("k\0w\0\0\0", 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKelvaneDoc doc;
+        SummaryInfo& info = *doc.Summary();
+        info.RemoveAllSections();
+        info.SetTitle("old");
+        ASSERT_TRUE(info.Section()->SetProperty(kPidKeywords, wide, kVtLpwstr));
+        info.SetComments("c");
+        const std::string before = SummaryStream(doc);
+        ChangeHistory history(doc);
+        ASSERT_TRUE(history.Push(std::make_unique<ChangeSummary>(c.edits)));
+        EXPECT_EQ(info.GetTitle(), c.edits.title.value_or("old"));
+        EXPECT_EQ(info.GetAuthor(), c.edits.author.value_or(""));
+        EXPECT_EQ(info.Section()->FindProperty(kPidKeywords)->Type(),
+                  c.keywordsSet ? kVtLpstr : kVtLpwstr);
+        EXPECT_EQ(info.Section()->FindProperty(kPidSubject) != nullptr,
+                  c.edits.subject.has_value());
+        const std::string after = SummaryStream(doc);
+        for (int round = 0; round < 2; ++round) {
+            history.Undo();
+            EXPECT_EQ(SummaryStream(doc), before);
+            for (uint32_t id : {kPidSubject, kPidAuthor, kPidTemplate})
+                EXPECT_EQ(info.Section()->FindProperty(id), nullptr) << id;
+            history.Redo();
+            EXPECT_EQ(SummaryStream(doc), after);
+        }
+    }
+}
+
 TEST(DocumentChanges, RefusedChangesChangeNothing) {
     struct Refused {
         const char* name;

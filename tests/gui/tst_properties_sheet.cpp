@@ -71,6 +71,8 @@ class TstPropertiesSheet : public QObject {
     void textTheCodePageCannotHoldIsRefused();
     void focusStartsInTheFirstField();
     void controlCharacterInAnEditedTextIsRefused();
+    void undoGivesBackTheSummaryStream_data();
+    void undoGivesBackTheSummaryStream();
 };
 
 void TstPropertiesSheet::pagesAndCaptions() {
@@ -359,6 +361,81 @@ void TstPropertiesSheet::controlCharacterInAnEditedTextIsRefused() {
     info.ApplyEdits(sheet.Edits());
     QCOMPARE(info.GetKeywords(), std::string("k"));
     sheet.reject();
+}
+
+namespace {
+std::string StreamBytes(SummaryInfo& info) {
+    PropStream s;
+    if (!info.WriteTo(s))
+        return "<not written>";
+    return s.TakeBytes();
+}
+
+struct SummaryNotices : DocumentObserver {
+    int count = 0;
+    void SummaryChanged() override { ++count; }
+};
+} // namespace
+
+void TstPropertiesSheet::undoGivesBackTheSummaryStream_data() {
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("edited fields absent") << "only a title";
+    QTest::newRow("edited fields present") << "every field";
+    QTest::newRow("no summary section") << "no section";
+}
+
+// The sheet only asks: the summary changes when the step is pushed, with
+// one notice, and undoing it writes the stream as it was, absent properties absent again.
+void TstPropertiesSheet::undoGivesBackTheSummaryStream() {
+    QFETCH(QString, summary);
+    CKelvaneDoc doc;
+    DocumentEditor editor(doc);
+    SummaryInfo& info = *doc.Summary();
+    if (summary == "every field") {
+        Fill(info);
+    } else {
+        // As documents made elsewhere may have it: a section without most fields, or none.
+        info.RemoveAllSections();
+        if (summary == "only a title") {
+            info.SetTitle("x\x81y");
+            SetCodePage(info, 1252);
+        }
+    }
+    const std::string before = StreamBytes(info);
+    SummaryNotices notices;
+    doc.AddObserver(&notices);
+
+    int noticesWhileOpen = -1;
+    std::string bytesWhileOpen;
+    auto answer = AnswerNextModal([&](QWidget* sheet) {
+        TypeInto(FieldForLabel(sheet, "&Author:"), "Ann");
+        TypeInto(FieldForLabel(sheet, "&Keywords:"), "k");
+        TypeInto(FieldForLabel(sheet, "&Description:"), "d");
+        noticesWhileOpen = notices.count;
+        bytesWhileOpen = StreamBytes(info);
+        ClickButton(sheet, "OK");
+    });
+    QVERIFY(EditDocumentProperties(nullptr, editor));
+    QVERIFY(answer->ran);
+    QCOMPARE(noticesWhileOpen, 0);
+    QVERIFY(bytesWhileOpen == before);
+    QCOMPARE(notices.count, 1);
+    QCOMPARE(editor.Stack().count(), 1);
+    QCOMPARE(info.GetAuthor(), std::string("Ann"));
+    QCOMPARE(info.GetKeywords(), std::string("k"));
+    QCOMPARE(info.GetComments(), std::string("d"));
+    const std::string after = StreamBytes(info);
+    QVERIFY(after != before);
+
+    editor.Stack().undo();
+    QCOMPARE(notices.count, 2);
+    QCOMPARE(QByteArray::fromStdString(StreamBytes(info)), QByteArray::fromStdString(before));
+    if (summary != "every field")
+        for (uint32_t id : {kPidAuthor, kPidKeywords, kPidComments})
+            QVERIFY(!info.Section() || !info.Section()->FindProperty(id));
+    editor.Stack().redo();
+    QCOMPARE(QByteArray::fromStdString(StreamBytes(info)), QByteArray::fromStdString(after));
+    doc.RemoveObserver(&notices);
 }
 
 QTEST_MAIN(TstPropertiesSheet)
