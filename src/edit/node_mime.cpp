@@ -6,11 +6,15 @@
 
 namespace kelvane {
 
+void PutNodesRecords(QMimeData& data, const CopiedNodes& copied) {
+    const std::string records = EncodeCopiedNodes(copied);
+    data.setData(QString::fromLatin1(kNodesMimeType),
+                 QByteArray(records.data(), static_cast<qsizetype>(records.size())));
+}
+
 QMimeData* MakeNodesMimeData(const CopiedNodes& copied, const ScriptInputs& inputs) {
     auto* data = new QMimeData;
-    const std::string records = EncodeCopiedNodes(copied);
-    data->setData(QString::fromLatin1(kNodesMimeType),
-                  QByteArray(records.data(), static_cast<qsizetype>(records.size())));
+    PutNodesRecords(*data, copied);
     const std::string text = SmilFragment(copied, inputs);
     data->setData(QStringLiteral("text/plain"),
                   QByteArray(text.data(), static_cast<qsizetype>(text.size())));

@@ -8,6 +8,8 @@ class QMimeData;
 
 namespace kelvane {
 
+// Puts the records of copied under application/x-kelvane-nodes in data.
+void PutNodesRecords(QMimeData& data, const CopiedNodes& copied);
 // The clipboard's form of copied nodes: the records under application/x-kelvane-nodes and
 // their SMIL text under text/plain. The caller owns the result.
 QMimeData* MakeNodesMimeData(const CopiedNodes& copied, const ScriptInputs& inputs);

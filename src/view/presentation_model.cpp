@@ -5,8 +5,10 @@
 #include <atomic>
 #include <limits>
 
+#include "base/qstring_bytes.h"
 #include "edit/document_editor.h"
 #include "edit/move_subtree_command.h"
+#include "edit/node_mime.h"
 #include "model/node_clipboard.h"
 #include "model/tree_ops.h"
 #include "view/node_pictures.h"
@@ -103,10 +105,8 @@ QVariant PresentationModel::data(const QModelIndex& index, int role) const {
     if (n == kNoNode)
         return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const std::string_view label = tree_.Label(n);
-        return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
-    }
+    case Qt::DisplayRole:
+        return FromBytes(tree_.Label(n));
     case Qt::DecorationRole:
         return NodePictures::Icon(static_cast<int>(tree_.Kind(n)));
     default:
@@ -190,9 +190,7 @@ QMimeData* PresentationModel::mimeData(const QModelIndexList& indexes) const {
     if (node == kNoNode || !IsDraggable(tree_.Kind(node)))
         return nullptr;
     auto* data = new QMimeData;
-    const std::string records = EncodeCopiedNodes(CopyNodes(editor_->Document(), node));
-    data->setData(QString::fromLatin1(kNodesMimeType),
-                  QByteArray(records.data(), static_cast<qsizetype>(records.size())));
+    PutNodesRecords(*data, CopyNodes(editor_->Document(), node));
     data->setData(QString::fromLatin1(kDraggedNodeMimeType),
                   DragToken() + ' ' + QByteArray::number(node));
     return data;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "base/qstring_bytes.h"
 #include "view/presentation_model.h"
 #include "view/tree_rows_view.h"
 
@@ -33,8 +34,7 @@ class TreeRowAccessible : public QAccessibleInterface, public QAccessibleActionI
     QString text(QAccessible::Text t) const override {
         if (!isValid() || t != QAccessible::Name)
             return {};
-        const std::string_view label = view_->tree_->Label(node_);
-        return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+        return FromBytes(view_->tree_->Label(node_));
     }
     void setText(QAccessible::Text, const QString&) override {}
 
