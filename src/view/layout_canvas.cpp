@@ -156,10 +156,6 @@ void LayoutView::SetGrid(uint32_t spacing, bool snap) {
     viewport()->update();
 }
 
-QPointF LayoutView::PlayerPointAt(const QPoint& viewportPos) const {
-    return mapToScene(viewportPos);
-}
-
 void LayoutView::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     if (fit_)
@@ -616,22 +612,22 @@ bool LayoutDock::PushChange(std::unique_ptr<DocumentChange> change, const QStrin
 }
 
 void LayoutDock::Undo() {
-    if (!undo_->canUndo())
-        return;
-    view_->CancelDrag();
-    runRegion_ = -1;
-    undo_->undo();
-    scene_->Sync();
-    UpdateStatus();
-    emit documentChanged();
+    if (undo_->canUndo())
+        Step(true);
 }
 
 void LayoutDock::Redo() {
-    if (!undo_->canRedo())
-        return;
+    if (undo_->canRedo())
+        Step(false);
+}
+
+void LayoutDock::Step(bool back) {
     view_->CancelDrag();
     runRegion_ = -1;
-    undo_->redo();
+    if (back)
+        undo_->undo();
+    else
+        undo_->redo();
     scene_->Sync();
     UpdateStatus();
     emit documentChanged();

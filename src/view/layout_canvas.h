@@ -57,9 +57,6 @@ class LayoutView : public QGraphicsView {
     // Ends a drag in progress without a change (the document changed under it, or Esc).
     void CancelDrag();
 
-    // The point of the player under a viewport point, in player pixels (may lie outside).
-    QPointF PlayerPointAt(const QPoint& viewportPos) const;
-
   signals:
     void regionClicked(int index);
     void windowClicked();
@@ -174,6 +171,9 @@ class LayoutDock : public QDockWidget, private DocumentObserver {
     // Applies the change and keeps it as one undo step (merging with the step below under
     // mergeKey). False when the change is refused.
     bool PushChange(std::unique_ptr<DocumentChange> change, const QString& text, int mergeKey = -1);
+    // Takes one step back (undo) or forward (redo) on the undo stack: a drag and a run of
+    // arrow keys end there, and the canvas follows the document.
+    void Step(bool back);
     // Pushes an edit-layer command (applied first); false when it was refused.
     bool PushCommand(std::unique_ptr<DocumentCommand> command);
     void OnRegionGeometryChosen(int index, const RegionGeometry& geometry, bool byKey);
