@@ -139,8 +139,7 @@ void ProblemsDock::Refresh() {
         checkTimer_.start();
 }
 
-void ProblemsDock::CheckNow() {
-    checkTimer_.stop();
+CheckInputs ProblemsDock::Inputs() const {
     const CKelvaneDoc& doc = view_.Document();
     CheckInputs in;
     in.tree = &view_.Tree();
@@ -148,6 +147,12 @@ void ProblemsDock::CheckNow() {
     in.player = doc.Player();
     in.localBase = doc.LocalBase();
     in.documentFolder = DocumentFolder(doc.GetPathName());
+    return in;
+}
+
+void ProblemsDock::CheckNow() {
+    checkTimer_.stop();
+    const CheckInputs in = Inputs();
     // Missing media files as the last look found them: a clip that names one of them is
     // listed, whether it is the clip that was looked at or a newer one.
     std::unordered_set<std::string> missing;
@@ -175,14 +180,8 @@ void ProblemsDock::CheckNow() {
 }
 
 void ProblemsDock::CheckMediaFiles() {
-    const CKelvaneDoc& doc = view_.Document();
-    CheckInputs in;
-    in.tree = &view_.Tree();
-    in.regions = &doc.Regions().All();
-    in.localBase = doc.LocalBase();
-    in.documentFolder = DocumentFolder(doc.GetPathName());
     // The paths are gathered here; only the looking happens on the worker.
-    auto files = std::make_shared<std::vector<MediaFile>>(CollectMediaFiles(in));
+    auto files = std::make_shared<std::vector<MediaFile>>(CollectMediaFiles(Inputs()));
     const uint64_t generation = ++mediaGeneration_;
     ++mediaPending_;
     QPointer<ProblemsDock> self(this);

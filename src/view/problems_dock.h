@@ -83,6 +83,8 @@ class ProblemsDock : public QDockWidget {
     void problemsChanged();
 
   private:
+    // What the checker reads of the open document now.
+    CheckInputs Inputs() const;
     void OnMediaChecked(uint64_t generation, std::vector<Problem> missing);
     void Clear();
     NodeId RegionNodeFor(uint32_t regionIndex) const;
