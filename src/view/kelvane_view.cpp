@@ -591,10 +591,6 @@ bool CKelvaneView::CanDropOn(NodeId dragged, NodeId target) const {
     return kelvane::CanDropOn(tree_, dragged, target);
 }
 
-bool CKelvaneView::MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint) {
-    return model_->DropNode(dragged, target, indexAt(releasePoint).isValid());
-}
-
 void CKelvaneView::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     pressIndex_ = event->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(pos))

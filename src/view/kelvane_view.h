@@ -112,10 +112,6 @@ class CKelvaneView : public TreeRowsView, public DocumentObserver {
     const DragState& Drag() const { return drag_; }
     // Whether dragged may be dropped on target (see the tree operation of the same name).
     bool CanDropOn(NodeId dragged, NodeId target) const;
-    // Moves dragged for a drop on target released at releasePoint (viewport coordinates), as
-    // one undo step; the node keeps its id, its subtree and the selection. False when the drop
-    // is refused.
-    bool MoveDraggedNode(NodeId dragged, NodeId target, const QPoint& releasePoint);
     // Esc during a drag: the drag ends, the dragged node is selected and the tree stays as
     // it was. Does nothing while no drag is in progress.
     void CancelDrag();
