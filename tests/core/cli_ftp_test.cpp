@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/cli_run.h"
 #include "../support/ftp_server_process.h"
 
 namespace fs = std::filesystem;
@@ -27,10 +28,7 @@ std::string ReadAll(const fs::path& p) {
     return ss.str();
 }
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = kelvane::testing::CliResult;
 
 class CliFtpTest : public ::testing::Test {
   protected:
@@ -50,46 +48,18 @@ class CliFtpTest : public ::testing::Test {
     // Runs the tool in dir_/work, without a controlling terminal, with the settings in the
     // test's folder and the password (when given) in the environment.
     Result Run(const std::vector<std::string>& args, const char* password = nullptr) {
-        std::vector<std::string> env = {
-            "HOME=" + (dir_ / "home").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-            "TMPDIR=" + (dir_ / "tmp").string(), "SOURCE_DATE_EPOCH=1000000000", "TZ=UTC"};
+        kelvane::testing::CliProcess p;
+        p.env = {"HOME=" + (dir_ / "home").string(),
+                 "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                 "TMPDIR=" + (dir_ / "tmp").string(), "SOURCE_DATE_EPOCH=1000000000", "TZ=UTC"};
         if (password)
-            env.push_back(std::string("KELVANE_FTP_PASSWORD=") + password);
-        if (const char* v = std::getenv("ASAN_OPTIONS"))
-            env.push_back(std::string("ASAN_OPTIONS=") + v);
-        std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
-        argvStore.insert(argvStore.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argvStore)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string outFile = (dir_ / "out.txt").string(),
-                          errFile = (dir_ / "err.txt").string();
-        const std::string cwd = (dir_ / "work").string();
-        pid_t pid = fork();
-        if (pid == 0) {
-            setsid(); // no terminal to ask a password at
-            int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int in = open("/dev/null", O_RDONLY);
-            if (o < 0 || e < 0 || in < 0 || chdir(cwd.c_str()) != 0)
-                _exit(126);
-            dup2(in, 0);
-            dup2(o, 1);
-            dup2(e, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        Result r;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadAll(outFile);
-        r.err = ReadAll(errFile);
-        return r;
+            p.env.push_back(std::string("KELVANE_FTP_PASSWORD=") + password);
+        kelvane::testing::PassEnvironment(p.env, {"ASAN_OPTIONS"});
+        p.cwd = (dir_ / "work").string();
+        p.outFile = (dir_ / "out.txt").string();
+        p.errFile = (dir_ / "err.txt").string();
+        p.detach = true; // no terminal to ask a password at
+        return kelvane::testing::RunCliProcess(args, p);
     }
     std::vector<std::string> ServerArgs() const {
         return {"--root", (dir_ / "root").string(), "--user", "ann", "--password", "s3cret"};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/cli_run.h"
 #include "base/clock.h"
 #include "cli/commands.h"
 #include "model_test_support.h"
@@ -21,11 +22,7 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = testing::CliResult;
 
 class CliImportTest : public ::testing::Test {
   protected:
@@ -37,12 +34,7 @@ class CliImportTest : public ::testing::Test {
     void TearDown() override { clock::SetNowForTesting(std::nullopt); }
 
     Result Run(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        Result r;
-        r.code = RunCommand(args, out, err, settings_.get());
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        return testing::RunCli(args, settings_.get());
     }
     // The demo document published as a quiet local script.
     std::string DemoScript() {

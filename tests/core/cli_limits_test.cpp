@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/cli_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,59 +34,18 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-struct Outcome {
-    bool exited = false;
-    int code = -1;
-    int signal = 0;
-    std::string err;
-};
-
 // Runs kelvane-cli in dir with the file-size limit at limitBytes and SIGXFSZ at its default
 // action, as a shell's "ulimit -f" leaves it.
-Outcome RunLimited(const fs::path& dir, const std::vector<std::string>& args, rlim_t limitBytes) {
-    const std::string errFile = (dir / "err.txt").string();
-    std::vector<std::string> store = {KELVANE_CLI_PATH};
-    store.insert(store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : store)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string home = "HOME=" + (dir / "home").string();
-    const std::string config = "XDG_CONFIG_HOME=" + (dir / "config").string();
-    std::vector<std::string> env = {home, config, "SOURCE_DATE_EPOCH=1700000000"};
-    for (const char* name : {"TZ", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* v = std::getenv(name))
-            env.push_back(std::string(name) + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (e < 0 || null < 0 || ::chdir(dir.c_str()) != 0)
-            ::_exit(126);
-        ::dup2(null, 1);
-        ::dup2(e, 2);
-        ::signal(SIGXFSZ, SIG_DFL);
-        struct rlimit limit {};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = limitBytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    Outcome o;
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    o.exited = WIFEXITED(status);
-    o.code = o.exited ? WEXITSTATUS(status) : -1;
-    o.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    o.err = ReadFile(errFile);
-    fs::remove(errFile);
-    return o;
+kelvane::testing::CliProcessResult
+RunLimited(const fs::path& dir, const std::vector<std::string>& args, rlim_t limitBytes) {
+    kelvane::testing::CliProcess p;
+    p.env = {"HOME=" + (dir / "home").string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
+             "SOURCE_DATE_EPOCH=1700000000"};
+    kelvane::testing::PassEnvironment(p.env, {"TZ", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS"});
+    p.cwd = dir.string();
+    p.errFile = (dir / "err.txt").string();
+    p.fileSizeLimit = limitBytes;
+    return kelvane::testing::RunCliProcess(args, p);
 }
 
 // A presentation with many clips, so that its files are far larger than the limit.
@@ -141,7 +102,7 @@ TEST_F(CliFileSizeLimit, AWriteCutShortIsOneLineAndKeepsTheOldFile) {
         SCOPED_TRACE(c.args[0]);
         const std::string before = ReadFile(dir_ / c.target);
         const std::vector<std::string> files = Files();
-        const Outcome o = RunLimited(dir_, c.args, 2048);
+        const auto o = RunLimited(dir_, c.args, 2048);
         EXPECT_TRUE(o.exited) << "ended by signal " << o.signal;
         EXPECT_EQ(o.code, 1);
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;

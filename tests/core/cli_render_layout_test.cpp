@@ -1,10 +1,7 @@
 // kelvane-cli render-layout: the plain picture checked pixel by pixel against the stacking
 // rule, the picture's size, and the refusals, run as a real process without a display.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QColor>
@@ -17,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "../support/cli_run.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
-
-extern char** environ;
 
 namespace kelvane::cli {
 namespace {
@@ -32,10 +28,7 @@ std::string ReadFile(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Result {
-    int code = -1;
-    std::string err;
-};
+using Result = testing::CliResult;
 
 // A region of a fixture: left, top, width, height, colour, z-index.
 struct Box {
@@ -90,39 +83,12 @@ class RenderLayoutTest : public ::testing::Test {
     // Runs the kelvane-cli binary with an environment that names no display and a platform
     // that does not exist, so that only the program's own choice of platform can work.
     Result Run(const std::vector<std::string>& args) {
-        const std::string errFile = Path("proc.err");
-        std::vector<std::string> env = {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("cfg"),
-                                        "QT_QPA_PLATFORM=nonesuch"};
-        for (const char* name : {"PATH", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* v = std::getenv(name))
-                env.push_back(std::string(name) + "=" + v);
-        std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
-        argvStore.insert(argvStore.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argvStore)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        Result r;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        if (rc != 0)
-            return r;
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = ReadFile(errFile);
-        return r;
+        testing::CliProcess p;
+        p.env = {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("cfg"),
+                 "QT_QPA_PLATFORM=nonesuch"};
+        testing::PassEnvironment(p.env, {"PATH", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS"});
+        p.errFile = Path("proc.err");
+        return testing::RunCliProcess(args, p);
     }
 
     fs::path dir_;

@@ -1,9 +1,7 @@
 // kelvane-cli: the JSON form of a document, the three commands in-process, and the binary
 // run as a real process with its own HOME so that the user's settings stay out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QString>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/cli_run.h"
 #include "base/clock.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
@@ -61,11 +60,7 @@ void ExpectOneLine(const std::string& err) {
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Result = testing::CliResult;
 
 class CliTest : public ::testing::Test {
   protected:
@@ -86,53 +81,20 @@ class CliTest : public ::testing::Test {
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     Result Run(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        Result r;
-        r.code = RunCommand(args, out, err, settings_.get());
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        return testing::RunCli(args, settings_.get());
     }
 
     // Runs the kelvane-cli binary in `cwd` with HOME and XDG_CONFIG_HOME inside the test's
     // folder and a fixed SOURCE_DATE_EPOCH.
     Result RunProcess(const std::vector<std::string>& args, const fs::path& cwd) {
-        const std::string outFile = Path("proc.out"), errFile = Path("proc.err");
-        std::vector<std::string> env = {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("config"),
-                                        "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)};
-        for (const char* name : {"TZ", "LC_ALL", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* v = std::getenv(name))
-                env.push_back(std::string(name) + "=" + v);
-        std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
-        argvStore.insert(argvStore.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argvStore)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0)
-                ::_exit(126);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        Result r;
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadFile(outFile);
-        r.err = ReadFile(errFile);
-        fs::remove(outFile);
-        fs::remove(errFile);
-        return r;
+        testing::CliProcess p;
+        p.env = {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("config"),
+                 "SOURCE_DATE_EPOCH=" + std::to_string(kEpoch)};
+        testing::PassEnvironment(p.env, {"TZ", "LC_ALL", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"});
+        p.cwd = cwd.string();
+        p.outFile = Path("proc.out");
+        p.errFile = Path("proc.err");
+        return testing::RunCliProcess(args, p);
     }
 
     // The demo presentation built into the test folder; returns its path.

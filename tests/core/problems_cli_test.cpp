@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/cli_run.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
 #include "cli/problems_commands.h"
@@ -20,10 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = testing::CliResult;
 
 // Script, Header, Root Layout, Body, then a Sequence (4) holding a video with clip-begin 2 s
 // and clip-end 1 s in a region the document lacks (5), an empty Parallel group (6), an image
@@ -79,14 +77,7 @@ class ProblemsCliTest : public ::testing::Test {
         r.err = err.str();
         return r;
     }
-    static Result Run(const std::vector<std::string>& args) {
-        std::ostringstream out, err;
-        Result r;
-        r.code = RunCommand(args, out, err);
-        r.out = out.str();
-        r.err = err.str();
-        return r;
-    }
+    static Result Run(const std::vector<std::string>& args) { return testing::RunCli(args); }
 
     fs::path dir_;
 };

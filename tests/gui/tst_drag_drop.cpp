@@ -22,6 +22,7 @@
 #include "support/modal.h"
 #include "support/shell_fixture.h"
 #include "support/temp_settings.h"
+#include "support/view_fixture.h"
 #include "support/view_load.h"
 #include "view/clip_path_check.h"
 #include "view/kelvane_view.h"
@@ -282,20 +283,11 @@ class ViewDriver {
     int strayDrags_ = 0;
 };
 
-struct Fixture {
-    TempSettings settings;
-    CKelvaneDoc doc;
-    DocumentEditor editor{doc};
-    FakeFileChooser chooser;
-    std::unique_ptr<CKelvaneView> view;
-    std::unique_ptr<CommandController> commands;
+// The shared view fixture with a driver for its view and the tree `build` makes loaded.
+struct Fixture : ViewFixture {
     std::unique_ptr<ViewDriver> driver;
 
     explicit Fixture(void (*build)(PresentationTree&)) {
-        view = std::make_unique<CKelvaneView>(editor, settings.Store(), chooser);
-        commands = std::make_unique<CommandController>(editor, *view, settings.Store());
-        view->resize(500, 700);
-        view->show();
         driver = std::make_unique<ViewDriver>(*view);
         // Loaded the way the document loads: through the load hint, everything expanded.
         PresentationTree t;

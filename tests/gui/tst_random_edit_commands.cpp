@@ -15,6 +15,7 @@
 #include "model/compound_file.h"
 #include "model/tree_ops.h"
 #include "support/shell_fixture.h"
+#include "support/shown_by_walk.h"
 #include "view/kelvane_view.h"
 #include "view/presentation_model.h"
 #include "view/problems_dock.h"
@@ -50,23 +51,6 @@ SavedBytes Saved(CKelvaneDoc& doc) {
     doc.Regions().Store(r);
     s.regions = r.Bytes();
     return s;
-}
-
-// The nodes a tree shows, top first, by a plain walk over the expanded flags.
-std::vector<NodeId> ShownByWalk(const PresentationTree& t) {
-    std::vector<NodeId> rows;
-    if (t.Empty())
-        return rows;
-    std::vector<NodeId> stack{t.Root()};
-    while (!stack.empty()) {
-        const NodeId n = stack.back();
-        stack.pop_back();
-        rows.push_back(n);
-        if (t.IsExpanded(n))
-            for (uint32_t i = t.ChildCount(n); i-- > 0;)
-                stack.push_back(t.Child(n, i));
-    }
-    return rows;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
 #include "support/fake_file_chooser.h"
+#include "support/shown_by_walk.h"
 #include "support/temp_settings.h"
 #include "view/kelvane_view.h"
 #include "view/node_pictures.h"
@@ -32,23 +33,6 @@ namespace {
 
 PresentationNode N(NodeKind k, const char* label) {
     return {k, 0, label};
-}
-
-// The rows a tree shows, top first, by a plain walk.
-std::vector<NodeId> ShownByWalk(const PresentationTree& t) {
-    std::vector<NodeId> rows;
-    if (t.Empty())
-        return rows;
-    std::vector<NodeId> stack{t.Root()};
-    while (!stack.empty()) {
-        const NodeId n = stack.back();
-        stack.pop_back();
-        rows.push_back(n);
-        if (t.IsExpanded(n))
-            for (uint32_t i = t.ChildCount(n); i-- > 0;)
-                stack.push_back(t.Child(n, i));
-    }
-    return rows;
 }
 
 std::vector<NodeId> AllNodes(const PresentationTree& t) {
