@@ -15,19 +15,14 @@
 
 #include "../support/cli_run.h"
 #include "../support/ftp_server_process.h"
+#include "model_test_support.h"
 
 namespace fs = std::filesystem;
 using kelvane::testing::FtpServerProcess;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
+using kelvane::testing::ReadFileBytes;
 using Result = kelvane::testing::CliResult;
 
 class CliFtpTest : public ::testing::Test {
@@ -69,7 +64,7 @@ class CliFtpTest : public ::testing::Test {
         if (fs::exists(dir_ / "config"))
             for (auto& e : fs::recursive_directory_iterator(dir_ / "config"))
                 if (e.is_regular_file())
-                    all += ReadAll(e.path());
+                    all += ReadFileBytes(e.path());
         return all;
     }
 
@@ -88,9 +83,9 @@ TEST_F(CliFtpTest, UploadsTheRemoteScriptAndWritesTheMetafile) {
                    "s3cret");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadAll(dir_ / "root" / "shows" / "demo.smi"), script.out);
+    EXPECT_EQ(ReadFileBytes(dir_ / "root" / "shows" / "demo.smi"), script.out);
     // The metafile lies in the current folder and points at the script on the server.
-    const std::string ram = ReadAll(dir_ / "work" / "demo.ram");
+    const std::string ram = ReadFileBytes(dir_ / "work" / "demo.ram");
     EXPECT_NE(ram.find("rtsp://127.0.0.1/shows/demo/demo.smi\r\n"), std::string::npos) << ram;
     // No temporary script is left, and the user's settings are untouched.
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));

@@ -19,21 +19,14 @@
 #include <vector>
 
 #include "../support/cli_run.h"
+#include "model_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
+using kelvane::testing::ReadFileBytes;
+using kelvane::testing::WriteFileBytes;
 // Runs kelvane-cli in dir with the file-size limit at limitBytes and SIGXFSZ at its default
 // action, as a shell's "ulimit -f" leaves it.
 kelvane::testing::CliProcessResult
@@ -69,7 +62,7 @@ class CliFileSizeLimit : public ::testing::Test {
         dir_ = tmpl;
         fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "config");
-        WriteFile(dir_ / "show.json", LargeJson());
+        WriteFileBytes(dir_ / "show.json", LargeJson());
         ASSERT_EQ(RunLimited(dir_, {"build", "show.json", "show.sms"}, RLIM_INFINITY).code, 0);
     }
     void TearDown() override {
@@ -88,8 +81,8 @@ class CliFileSizeLimit : public ::testing::Test {
 };
 
 TEST_F(CliFileSizeLimit, AWriteCutShortIsOneLineAndKeepsTheOldFile) {
-    WriteFile(dir_ / "old.smi", std::string(100, 's'));
-    WriteFile(dir_ / "old.sms", ReadFile(dir_ / "show.sms"));
+    WriteFileBytes(dir_ / "old.smi", std::string(100, 's'));
+    WriteFileBytes(dir_ / "old.sms", ReadFileBytes(dir_ / "show.sms"));
     struct Case {
         std::vector<std::string> args;
         std::string target;
@@ -100,7 +93,7 @@ TEST_F(CliFileSizeLimit, AWriteCutShortIsOneLineAndKeepsTheOldFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        const std::string before = ReadFile(dir_ / c.target);
+        const std::string before = ReadFileBytes(dir_ / c.target);
         const std::vector<std::string> files = Files();
         const auto o = RunLimited(dir_, c.args, 2048);
         EXPECT_TRUE(o.exited) << "ended by signal " << o.signal;
@@ -108,7 +101,7 @@ TEST_F(CliFileSizeLimit, AWriteCutShortIsOneLineAndKeepsTheOldFile) {
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
         EXPECT_NE(o.err.find(c.target), std::string::npos) << o.err;
         EXPECT_NE(o.err.find(std::strerror(EFBIG)), std::string::npos) << o.err;
-        EXPECT_EQ(ReadFile(dir_ / c.target), before);
+        EXPECT_EQ(ReadFileBytes(dir_ / c.target), before);
         EXPECT_EQ(Files(), files);
     }
 }

@@ -17,17 +17,14 @@
 #include "../support/cli_run.h"
 #include "cli/commands.h"
 #include "cli/json_io.h"
+#include "model_test_support.h"
 
 namespace kelvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+using kelvane::testing::ReadFileBytes;
 using Result = testing::CliResult;
 
 // A region of a fixture: left, top, width, height, colour, z-index.
@@ -266,16 +263,16 @@ TEST_F(RenderLayoutTest, RefusalsAreOneLineExitOneAndNoFile) {
     // at the output path as it was.
     EXPECT_EQ(Run({"render-layout", edge, out, "--plain"}).code, 0);
     EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(16384, 2));
-    const std::string before = ReadFile(out);
+    const std::string before = ReadFileBytes(out);
     EXPECT_EQ(Run({"render-layout", noWidth, out}).code, 1);
-    EXPECT_EQ(ReadFile(out), before);
+    EXPECT_EQ(ReadFileBytes(out), before);
 }
 
 // The picture never replaces the document it is drawn from, named directly or through a
 // link, as the other commands refuse to write over their input.
 TEST_F(RenderLayoutTest, InputDocumentIsNeverOverwritten) {
     const std::string sms = MakeDocument("self", 100, 50, kNone, {});
-    const std::string before = ReadFile(sms);
+    const std::string before = ReadFileBytes(sms);
     const std::string link = Path("link.png");
     fs::create_symlink(sms, link);
     for (const std::string& out : {sms, link}) {
@@ -283,7 +280,7 @@ TEST_F(RenderLayoutTest, InputDocumentIsNeverOverwritten) {
         const Result r = Run({"render-layout", sms, out});
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, out + ": is the input file; it is not overwritten\n");
-        EXPECT_EQ(ReadFile(sms), before);
+        EXPECT_EQ(ReadFileBytes(sms), before);
     }
 }
 

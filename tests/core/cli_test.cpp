@@ -23,6 +23,7 @@
 #include "model/document.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
+#include "model_test_support.h"
 #include "publish/local_publish.h"
 #include "script/metafile.h"
 #include "script/smil_writer.h"
@@ -35,16 +36,8 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kEpoch = 1700000000; // a fixed clock for every date-and-time text
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
+using kelvane::testing::ReadFileBytes;
+using kelvane::testing::WriteFileBytes;
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -154,7 +147,7 @@ void ExpectContains(const Json& expected, const Json& actual, const std::string&
 
 TEST_F(CliTest, DemoBuildsAndDumpsBackTheSameValues) {
     const Json demo =
-        Json::parse(ReadFile(std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json"));
+        Json::parse(ReadFileBytes(std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json"));
     // The example shows a clip of every kind.
     std::set<int> kinds;
     for (const auto& n : demo["tree"])
@@ -179,7 +172,7 @@ TEST_F(CliTest, DemoBuildsAndDumpsBackTheSameValues) {
 
 TEST_F(CliTest, DumpOfADocumentBuildsAgainUnchanged) {
     const Json first = DumpJson(BuildDemo());
-    WriteFile(Path("dump.json"), first.dump());
+    WriteFileBytes(Path("dump.json"), first.dump());
     Result r = Run({"build", Path("dump.json"), Path("again.sms")});
     ASSERT_EQ(r.code, 0) << r.err;
     const Json second = DumpJson(Path("again.sms"));
@@ -189,7 +182,7 @@ TEST_F(CliTest, DumpOfADocumentBuildsAgainUnchanged) {
 }
 
 TEST_F(CliTest, MissingKeysGiveANewDocument) {
-    WriteFile(Path("empty.json"), "{}");
+    WriteFileBytes(Path("empty.json"), "{}");
     ASSERT_EQ(Run({"build", Path("empty.json"), Path("new.sms")}).code, 0);
     const Json dump = DumpJson(Path("new.sms"));
     EXPECT_EQ(dump["player"], Json({{"width", 0}, {"height", 0}, {"color", 2147483648u}}));
@@ -251,7 +244,7 @@ TEST_F(CliTest, BuildRefusesBadValuesNamingTheKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        WriteFile(Path("bad.json"), c.json);
+        WriteFileBytes(Path("bad.json"), c.json);
         Result r = Run({"build", Path("bad.json"), Path("bad.sms")});
         EXPECT_EQ(r.code, 1);
         ExpectOneLine(r.err);
@@ -286,7 +279,7 @@ TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tree);
-        WriteFile(Path("t.json"), std::string(R"({"tree":)") + c.tree + "}");
+        WriteFileBytes(Path("t.json"), std::string(R"({"tree":)") + c.tree + "}");
         Result r = Run({"build", Path("t.json"), Path("t.sms")});
         if (!c.prefix) {
             ASSERT_EQ(r.code, 0) << r.err;
@@ -314,15 +307,15 @@ TEST_F(CliTest, BuildPlacesTheTreeAsTheFileReaderDoes) {
 
 TEST_F(CliTest, FailedBuildLeavesAnExistingFileAlone) {
     const std::string sms = BuildDemo();
-    const std::string before = ReadFile(sms);
-    WriteFile(Path("bad.json"), R"({"tree":[{"level":1}]})");
+    const std::string before = ReadFileBytes(sms);
+    WriteFileBytes(Path("bad.json"), R"({"tree":[{"level":1}]})");
     EXPECT_EQ(Run({"build", Path("bad.json"), sms}).code, 1);
-    EXPECT_EQ(ReadFile(sms), before);
-    WriteFile(Path("broken.json"), "{\"player\":");
+    EXPECT_EQ(ReadFileBytes(sms), before);
+    WriteFileBytes(Path("broken.json"), "{\"player\":");
     Result r = Run({"build", Path("broken.json"), sms});
     EXPECT_EQ(r.code, 1);
     ExpectOneLine(r.err);
-    EXPECT_EQ(ReadFile(sms), before);
+    EXPECT_EQ(ReadFileBytes(sms), before);
 }
 
 TEST(CliValidUtf8, EachInvalidByteBecomesOneReplacement) {
@@ -363,7 +356,7 @@ TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
         doc.Summary()->SetTitle(title);
         ASSERT_TRUE(doc.OnSaveDocument(Path("bytes.sms")));
     }
-    const std::string before = ReadFile(Path("bytes.sms"));
+    const std::string before = ReadFileBytes(Path("bytes.sms"));
     Result r = Run({"dump", Path("bytes.sms")});
     ASSERT_EQ(r.code, 0) << r.err;
     const Json dump = Json::parse(r.out); // well-formed UTF-8 throughout
@@ -372,7 +365,7 @@ TEST_F(CliTest, DumpShowsInvalidUtf8AsReplacementAndKeepsTheBytes) {
     EXPECT_EQ(dump["regions"][0]["name"], "re" + R + R);
     EXPECT_EQ(dump["summary"]["title"], "T" + R + R + "tle");
 
-    EXPECT_EQ(ReadFile(Path("bytes.sms")), before);
+    EXPECT_EQ(ReadFileBytes(Path("bytes.sms")), before);
     CKelvaneDoc doc;
     PresentationTree& tree = doc.Tree();
     ASSERT_TRUE(doc.OnOpenDocument(Path("bytes.sms")));
@@ -402,7 +395,7 @@ TEST_F(CliTest, DumpWarnsOfAForeignIdentifierOnOneLineAndGoesOn) {
 }
 
 TEST_F(CliTest, UnreadableDocumentFailsOnOneLine) {
-    WriteFile(Path("junk.sms"), "not a compound file");
+    WriteFileBytes(Path("junk.sms"), "not a compound file");
     for (const std::string& file : {Path("junk.sms"), Path("missing.sms")}) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"dump", file},
@@ -434,7 +427,7 @@ TEST_F(CliTest, PublishToAFileEqualsPublishToStandardOutputAndTheWriter) {
         Result toFile = Run(args);
         ASSERT_EQ(toFile.code, 0) << toFile.err;
         EXPECT_EQ(toFile.out, "");
-        const std::string file = ReadFile(Path("out.smi"));
+        const std::string file = ReadFileBytes(Path("out.smi"));
         EXPECT_EQ(file, toStdout.out);
         EXPECT_EQ(file, WriterScript(sms, 3, true, "show.smi", remote));
         EXPECT_NE(file.find(remote ? "rtsp://media.example.com/media/" : "file:///home/ann/media/"),
@@ -462,7 +455,7 @@ TEST_F(CliTest, PublishTargetDefaults) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Result r = Run(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        const std::string script = r.out.empty() ? ReadFile(out) : r.out;
+        const std::string script = r.out.empty() ? ReadFileBytes(out) : r.out;
         EXPECT_EQ(script, WriterScript(sms, 3, true, c.target, c.remote));
         fs::remove(out);
     }
@@ -591,7 +584,7 @@ TEST_F(CliTest, OptionValuesAndPositionalWordsInAnyOrder) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Result r = Run(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(ReadFile(Path("o.smi")), want);
+        EXPECT_EQ(ReadFileBytes(Path("o.smi")), want);
         fs::remove(Path("o.smi"));
     }
     // After "--" a word that looks like an option is a file name.
@@ -608,7 +601,7 @@ TEST_F(CliTest, LocalMetafileLiesBesideTheDocument) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(Path("out/show.smi")));
     EXPECT_FALSE(fs::exists(Path("out/show.ram")));
-    const std::string ram = ReadFile(Path("docs/demo.ram"));
+    const std::string ram = ReadFileBytes(Path("docs/demo.ram"));
     // It points at the script written, wherever that went.
     EXPECT_EQ(ram, ToTextMode(FormatMetafile(clock::LocalDateTimeText(kEpoch), sms,
                                              Path("out/show.smi"), false)));
@@ -617,15 +610,15 @@ TEST_F(CliTest, LocalMetafileLiesBesideTheDocument) {
     // A script on standard output has no file: the address is the document's name with .smi.
     r = Run({"publish", sms, "--metafile"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Lines(ReadFile(Path("docs/demo.ram"))).back(),
+    EXPECT_EQ(Lines(ReadFileBytes(Path("docs/demo.ram"))).back(),
               "file://" + Path("docs/demo.smi") + "\r");
 }
 
 TEST_F(CliTest, ScriptOntoTheMetafileIsRefusedBeforeAnythingIsWritten) {
     fs::create_directory(Path("work"));
     const std::string sms = BuildDemo();
-    WriteFile(Path("demo.ram"), "old local");
-    WriteFile(Path("work/demo.ram"), "old remote");
+    WriteFileBytes(Path("demo.ram"), "old local");
+    WriteFileBytes(Path("work/demo.ram"), "old remote");
     struct Case {
         std::vector<std::string> args;
         std::string script; // the path the script would go to
@@ -643,13 +636,13 @@ TEST_F(CliTest, ScriptOntoTheMetafileIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
                   c.script + ": is where the metafile goes; the script is not written there\n");
-        EXPECT_EQ(ReadFile(Path("demo.ram")), "old local");
-        EXPECT_EQ(ReadFile(Path("work/demo.ram")), "old remote");
+        EXPECT_EQ(ReadFileBytes(Path("demo.ram")), "old local");
+        EXPECT_EQ(ReadFileBytes(Path("work/demo.ram")), "old remote");
     }
     // Without --metafile the name is free.
     Result r = Run({"publish", sms, "-o", Path("demo.ram"), "--no-metafile"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(ReadFile(Path("demo.ram")).find("</smil>"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(Path("demo.ram")).find("</smil>"), std::string::npos);
 }
 
 TEST_F(CliTest, FailedPublishLeavesNoOutputFile) {
@@ -679,8 +672,8 @@ TEST_F(CliTest, FailedPublishLeavesNoOutputFile) {
 
 TEST_F(CliTest, ProcessBuildDumpPublishWithRemoteMetafile) {
     fs::create_directories(Path("config/Torvenna"));
-    WriteFile(Path("config/Torvenna/Kelvane.ini"),
-              "[FTP]\nServer=stream.example.com\nDir=shows\n[Script]\nIndent=2\n");
+    WriteFileBytes(Path("config/Torvenna/Kelvane.ini"),
+                   "[FTP]\nServer=stream.example.com\nDir=shows\n[Script]\nIndent=2\n");
     fs::create_directory(Path("work"));
     const std::string sms = Path("demo.sms");
 
@@ -698,12 +691,12 @@ TEST_F(CliTest, ProcessBuildDumpPublishWithRemoteMetafile) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, WriterScript(sms, 2, true, "demo.smi", true));
     // The remote metafile goes to the current folder, with server and dir from the store.
-    const std::string ram = ReadFile(Path("work/demo.ram"));
+    const std::string ram = ReadFileBytes(Path("work/demo.ram"));
     EXPECT_EQ(ram, ToTextMode(FormatMetafile(clock::LocalDateTimeText(kEpoch), sms,
                                              "stream.example.com/shows/demo/demo.smi", true)));
     EXPECT_FALSE(fs::exists(Path("demo.ram")));
     // Reading the settings wrote nothing into the store.
-    EXPECT_EQ(ReadFile(Path("config/Torvenna/Kelvane.ini")),
+    EXPECT_EQ(ReadFileBytes(Path("config/Torvenna/Kelvane.ini")),
               "[FTP]\nServer=stream.example.com\nDir=shows\n[Script]\nIndent=2\n");
 }
 
@@ -742,7 +735,7 @@ TEST_F(CliTest, ProcessShowsNoLibraryDiagnostics) {
 }
 
 TEST_F(CliTest, ProcessFailureIsOneLineAndExitOne) {
-    WriteFile(Path("bad.json"), R"({"regions":[{},{"width":-5}]})");
+    WriteFileBytes(Path("bad.json"), R"({"regions":[{},{"width":-5}]})");
     Result r = RunProcess({"build", Path("bad.json"), Path("bad.sms")}, dir_);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");

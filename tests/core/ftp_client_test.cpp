@@ -1,3 +1,4 @@
+#include "model_test_support.h"
 #include "publish/ftp_client.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,8 @@ using kelvane::testing::FtpServerProcess;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& s) {
-    std::ofstream f(p, std::ios::binary);
-    f << s;
-}
-
+using kelvane::testing::ReadFileBytes;
+using kelvane::testing::WriteFileBytes;
 class FtpUploadTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -41,7 +32,7 @@ class FtpUploadTest : public ::testing::Test {
         local_ = dir_ / "~SS1234.tmp";
         // Line ends and a byte above 127 show that nothing is converted on the way.
         content_ = "<smil>\r\n\r\n<head>\r\n\xE2\x82\xAC</head>\r\n</smil>\r\n";
-        WriteAll(local_, content_);
+        WriteFileBytes(local_, content_);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -72,7 +63,7 @@ TEST_F(FtpUploadTest, UploadLandsByteForByteInTheDirectory) {
     ASSERT_TRUE(server.Running());
     FtpResult r = UploadFile(Request(server));
     ASSERT_TRUE(r.ok) << r.errorText;
-    EXPECT_EQ(ReadAll(root_ / "shows" / "demo.smi"), content_);
+    EXPECT_EQ(ReadFileBytes(root_ / "shows" / "demo.smi"), content_);
     EXPECT_FALSE(fs::exists(root_ / "demo.smi"));
 }
 
@@ -83,7 +74,7 @@ TEST_F(FtpUploadTest, EmptyDirectoryUploadsWhereTheLoginLands) {
     req.directory.clear();
     FtpResult r = UploadFile(req);
     ASSERT_TRUE(r.ok) << r.errorText;
-    EXPECT_EQ(ReadAll(root_ / "demo.smi"), content_);
+    EXPECT_EQ(ReadFileBytes(root_ / "demo.smi"), content_);
 }
 
 TEST_F(FtpUploadTest, FailuresGiveAnFtpErrorWithText) {
@@ -121,7 +112,7 @@ TEST_F(FtpUploadTest, FailuresGiveAnFtpErrorWithText) {
 
 TEST_F(FtpUploadTest, ServerClosingMidUploadIsAnError) {
     content_.assign(4 << 20, 'x');
-    WriteAll(local_, content_);
+    WriteFileBytes(local_, content_);
     FtpServerProcess server(Args({"--mode", "close-mid-upload"}));
     ASSERT_TRUE(server.Running());
     FtpResult r = UploadFile(Request(server));
@@ -250,7 +241,7 @@ TEST_F(FtpUploadTest, SizeOnTheServerIsComparedWithTheBytesSent) {
         EXPECT_EQ(FtpErrorMessage(r), "FTP Error:\nThe server holds " + held +
                                           " bytes of \"demo.smi\" after the upload, not the " +
                                           sent + " bytes sent.");
-        EXPECT_EQ(ReadAll(root_ / "shows" / "demo.smi").size(), content_.size() / 2);
+        EXPECT_EQ(ReadFileBytes(root_ / "shows" / "demo.smi").size(), content_.size() / 2);
     }
 }
 
@@ -280,7 +271,7 @@ TEST_F(FtpTlsTest, UploadsOverExplicitTlsWithATrustedCertificate) {
     req.server = "ftps://" + server.Address();
     FtpResult r = UploadFile(req);
     ASSERT_TRUE(r.ok) << r.errorText;
-    EXPECT_EQ(ReadAll(root_ / "shows" / "demo.smi"), content_);
+    EXPECT_EQ(ReadFileBytes(root_ / "shows" / "demo.smi"), content_);
 }
 
 TEST_F(FtpTlsTest, UntrustedCertificateFailsAndNeverFallsBackToPlainFtp) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz_bodies.h"
+#include "model_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -27,13 +28,7 @@ const Target kTargets[] = {
     {"smil_import", &kelvane::fuzz::SmilImport},
 };
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
+using kelvane::testing::ReadFileBytes;
 size_t RunAll(const Target& t, const fs::path& dir) {
     size_t n = 0;
     if (!fs::is_directory(dir))
@@ -42,7 +37,7 @@ size_t RunAll(const Target& t, const fs::path& dir) {
         if (!entry.is_regular_file())
             continue;
         SCOPED_TRACE(entry.path().string());
-        const std::string bytes = ReadAll(entry.path());
+        const std::string bytes = ReadFileBytes(entry.path());
         EXPECT_TRUE(t.body(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         ++n;
     }
