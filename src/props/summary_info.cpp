@@ -1,6 +1,9 @@
 #include "props/summary_info.h"
 
+#include <array>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "base/clock.h"
 #include "base/little_endian.h"
@@ -237,27 +240,30 @@ std::string SummaryInfo::GetSecurityText() const {
     return GetCountText(kPidSecurity);
 }
 
+namespace {
+
+// Each text an edit can carry, with the property it sets, in the order they are applied.
+std::array<std::pair<const std::optional<std::string>*, uint32_t>, 6>
+EditedFields(const SummaryEdits& e) {
+    return {{{&e.author, kPidAuthor},
+             {&e.keywords, kPidKeywords},
+             {&e.subject, kPidSubject},
+             {&e.comments, kPidComments},
+             {&e.templ, kPidTemplate},
+             {&e.title, kPidTitle}}};
+}
+
+} // namespace
+
 void SummaryInfo::ApplyEdits(const SummaryEdits& e) {
-    if (e.author)
-        SetAuthor(*e.author);
-    if (e.keywords)
-        SetKeywords(*e.keywords);
-    if (e.subject)
-        SetSubject(*e.subject);
-    if (e.comments)
-        SetComments(*e.comments);
-    if (e.templ)
-        SetTemplate(*e.templ);
-    if (e.title)
-        SetTitle(*e.title);
+    for (const auto& [value, id] : EditedFields(e))
+        if (value->has_value())
+            SetText(id, **value);
 }
 
 std::vector<uint32_t> SummaryInfo::EditedIds(const SummaryEdits& e) {
     std::vector<uint32_t> ids;
-    const std::pair<const std::optional<std::string>*, uint32_t> fields[] = {
-        {&e.author, kPidAuthor},     {&e.keywords, kPidKeywords}, {&e.subject, kPidSubject},
-        {&e.comments, kPidComments}, {&e.templ, kPidTemplate},    {&e.title, kPidTitle}};
-    for (const auto& [value, id] : fields)
+    for (const auto& [value, id] : EditedFields(e))
         if (value->has_value())
             ids.push_back(id);
     return ids;
