@@ -1450,10 +1450,6 @@ bool WriteDocumentJson(std::ostream& out, const CKelvaneDoc& doc, const Presenta
     return static_cast<bool>(out);
 }
 
-std::string ValidUtf8(std::string_view bytes) {
-    return kelvane::ValidUtf8(bytes);
-}
-
 // --- parsing ------------------------------------------------------------------------------
 
 Json ParseJsonText(const std::string& text) {

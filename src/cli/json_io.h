@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.h"
 #include "model/document.h"
 #include "model/presentation_tree.h"
 
@@ -94,8 +95,8 @@ Json DocumentToJson(const CKelvaneDoc& doc, const PresentationTree& tree,
 bool WriteDocumentJson(std::ostream& out, const CKelvaneDoc& doc, const PresentationTree& tree,
                        const std::string& identifier);
 
-// The bytes with each byte that is not part of a well-formed UTF-8 sequence (overlong forms,
-// surrogates and values above U+10FFFF are not) replaced by U+FFFD.
-std::string ValidUtf8(std::string_view bytes);
+// Texts go into JSON through base/utf8.h's ValidUtf8: each byte that is not part of a
+// well-formed UTF-8 sequence becomes U+FFFD.
+using kelvane::ValidUtf8;
 
 } // namespace kelvane::cli
