@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "base/qstring_bytes.h"
 #include "model/labels.h"
 
 namespace kelvane {
@@ -62,8 +63,7 @@ QRectF RegionRect(const CSmilRegion& r) {
 }
 
 QString RegionLabelText(const CSmilRegion& r) {
-    const std::string text = MakeRegionLabel(r.name, r.fit);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FromBytes(MakeRegionLabel(r.name, r.fit));
 }
 
 QString ElidedLabel(const QString& label, qreal boxWidth, qreal labelPixelSize) {
