@@ -2,12 +2,8 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <system_error>
 
 namespace kelvane::cli {
@@ -177,20 +173,6 @@ std::string AbsolutePath(const std::string& path) {
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        throw Failure{path + ": cannot read the file: it is a folder"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Failure{path + ": cannot read the file: " + std::strerror(errno)};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        throw Failure{path + ": cannot read the file"};
-    return ss.str();
 }
 
 std::string WithoutExceptionTag(const std::string& what) {

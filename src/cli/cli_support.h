@@ -104,8 +104,6 @@ std::string AbsolutePath(const std::string& path);
 // True when both name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
-std::string ReadWholeFile(const std::string& path);
-
 // A library message without its "[json.exception.parse_error.101] "-style tag.
 std::string WithoutExceptionTag(const std::string& what);
 
