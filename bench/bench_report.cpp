@@ -197,4 +197,22 @@ std::optional<double> WorstGrowth(const SummaryReporter& r, const std::string& f
     return worst;
 }
 
+bool ReadBenchmarkFlags(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
+void RunWithSummary(SummaryReporter::Summary summary) {
+    SummaryReporter reporter(std::move(summary));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+int RunBenchmarks(int& argc, char** argv, SummaryReporter::Summary summary) {
+    if (!ReadBenchmarkFlags(argc, argv))
+        return 1;
+    RunWithSummary(std::move(summary));
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace kelvane::bench

@@ -74,4 +74,16 @@ void PrintGrowthTable(const SummaryReporter& r, std::ostream& os,
                       const std::vector<std::pair<std::string, std::string>>& families,
                       const std::vector<int64_t>& sizes);
 
+// Reads the benchmark flags from the command line and takes them out of it; false, after
+// naming them, when some arguments are not benchmark flags.
+bool ReadBenchmarkFlags(int& argc, char** argv);
+
+// Runs the benchmarks the flags chose through a SummaryReporter that prints summary after
+// the last one.
+void RunWithSummary(SummaryReporter::Summary summary);
+
+// The whole of a benchmark program's main: the flags, the run with its summary, and the
+// library's shutdown. Returns the program's exit status.
+int RunBenchmarks(int& argc, char** argv, SummaryReporter::Summary summary);
+
 } // namespace kelvane::bench

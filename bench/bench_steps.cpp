@@ -1,5 +1,7 @@
 #include "bench_steps.h"
 
+#include <stdexcept>
+
 #include "publish/local_publish.h"
 
 namespace kelvane::bench {
@@ -12,6 +14,12 @@ void SetNodeCounters(benchmark::State& state, size_t nodes) {
                                                         benchmark::Counter::kInvert);
 }
 
+void ApplySizes(benchmark::internal::Benchmark* b, const std::vector<int64_t>& sizes) {
+    for (int64_t n : sizes)
+        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void PublishToFileLoop(benchmark::State& state, const PresentationTree& tree,
                        const ScriptInputs& inputs, const std::string& scriptPath) {
     for (auto _ : state) {
@@ -22,6 +30,15 @@ void PublishToFileLoop(benchmark::State& state, const PresentationTree& tree,
             break;
         }
     }
+}
+
+size_t PublishToFile(const PresentationTree& tree, const ScriptInputs& inputs,
+                     const std::string& scriptPath) {
+    const GeneratedScript g = GenerateScript(tree, inputs, scriptPath, false);
+    std::string error;
+    if (!WriteScriptFile(scriptPath, g.text, error))
+        throw std::runtime_error(error);
+    return ToTextMode(g.text).size();
 }
 
 } // namespace kelvane::bench

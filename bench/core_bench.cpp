@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -60,11 +59,7 @@ struct Presentation {
 };
 
 Presentation& Get(int64_t nodes) {
-    static std::map<int64_t, std::unique_ptr<Presentation>> cache;
-    auto& p = cache[nodes];
-    if (!p)
-        p = std::make_unique<Presentation>(static_cast<size_t>(nodes));
-    return *p;
+    return MadeOnce<Presentation>(nodes);
 }
 
 // The writer alone, into memory.
@@ -312,9 +307,7 @@ void BM_Build(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t n : kSizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    ApplySizes(b, kSizes);
 }
 
 BENCHMARK(BM_GenerateScript)->Apply(Sizes);
@@ -426,13 +419,5 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        SummaryReporter reporter(PrintSummary);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintSummary);
 }

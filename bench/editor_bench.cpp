@@ -23,6 +23,7 @@
 #include "app/command_ids.h"
 #include "bench_files.h"
 #include "bench_report.h"
+#include "bench_steps.h"
 #include "edit/document_editor.h"
 #include "model/document.h"
 #include "model/labels.h"
@@ -554,9 +555,7 @@ void BM_ModelLookupAmongSiblings(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t n : kSizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    ApplySizes(b, kSizes);
 }
 
 BENCHMARK(BM_OpenDocument)->Apply(Sizes);
@@ -638,16 +637,12 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!ReadBenchmarkFlags(argc, argv))
         return 1;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    {
-        SummaryReporter reporter(PrintSummary);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
+    RunWithSummary(PrintSummary);
     g_editor.reset();
     g_flat.reset();
     benchmark::Shutdown();

@@ -4,9 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <iomanip>
-#include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,21 +35,13 @@ struct Presentation {
     explicit Presentation(size_t nodes) {
         shape = GeneratePresentation(doc, tree, nodes);
         scriptPath = BenchFolder() + "/import-" + std::to_string(nodes) + ".smi";
-        const GeneratedScript g = GenerateScript(tree, Inputs(), scriptPath, false);
-        std::string error;
-        if (!WriteScriptFile(scriptPath, g.text, error))
-            throw std::runtime_error(error);
-        scriptBytes = ToTextMode(g.text).size();
+        scriptBytes = PublishToFile(tree, Inputs(), scriptPath);
     }
     ScriptInputs Inputs() const { return ScriptInputs::FromDocument(doc, 3, true); }
 };
 
 Presentation& Get(int64_t nodes) {
-    static std::map<int64_t, std::unique_ptr<Presentation>> cache;
-    auto& p = cache[nodes];
-    if (!p)
-        p = std::make_unique<Presentation>(static_cast<size_t>(nodes));
-    return *p;
+    return MadeOnce<Presentation>(nodes);
 }
 
 void SetCounters(benchmark::State& state, const Presentation& p) {
@@ -99,9 +89,7 @@ void BM_ImportScript(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t n : kSizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    ApplySizes(b, kSizes);
 }
 
 BENCHMARK(BM_PublishScript)->Apply(Sizes);
@@ -134,13 +122,5 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        SummaryReporter reporter(PrintSummary);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintSummary);
 }

@@ -201,16 +201,12 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!ReadBenchmarkFlags(argc, argv))
         return 1;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    {
-        SummaryReporter reporter(PrintSummary);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
+    RunWithSummary(PrintSummary);
     g_canvas.reset();
     benchmark::Shutdown();
     return 0;

@@ -2,7 +2,6 @@
 // against publishing the same document to a file.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +50,7 @@ struct Presentation {
 };
 
 Presentation& Get(int64_t nodes) {
-    static std::map<int64_t, std::unique_ptr<Presentation>> cache;
-    auto& p = cache[nodes];
-    if (!p)
-        p = std::make_unique<Presentation>(static_cast<size_t>(nodes));
-    return *p;
+    return MadeOnce<Presentation>(nodes);
 }
 
 // What the two are held against: the writer, then the script file through a temporary file
@@ -114,9 +109,7 @@ void BM_Timeline(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t n : kSizes)
-        b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    ApplySizes(b, kSizes);
 }
 
 BENCHMARK(BM_PublishToFile)->Apply(Sizes);
@@ -149,13 +142,5 @@ void PrintSummary(const SummaryReporter& r, std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    {
-        SummaryReporter reporter(PrintSummary);
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, PrintSummary);
 }
