@@ -319,14 +319,12 @@ void CMainFrame::UpdateCommands() {
             break;
         }
     }
-    if (QAction* a = commands_->Action(ID_VIEW_TOOLBAR))
-        a->setChecked(!toolBar_->isHidden());
-    if (QAction* a = commands_->Action(ID_VIEW_STATUS_BAR))
-        a->setChecked(!statusBar()->isHidden());
-    if (QAction* a = commands_->Action(ID_VIEW_LAYOUT); a && layoutDock_)
-        a->setChecked(!layoutDock_->isHidden());
-    if (QAction* a = commands_->Action(ID_VIEW_HISTORY); a && historyDock_)
-        a->setChecked(!historyDock_->isHidden());
+    for (int id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, ID_VIEW_LAYOUT, ID_VIEW_HISTORY,
+                   ID_VIEW_PROBLEMS, ID_VIEW_TIMELINE}) {
+        QAction* a = commands_->Action(id);
+        if (const QWidget* bar = BarOf(id); a && bar)
+            a->setChecked(!bar->isHidden());
+    }
     // "Undo <action>" and "Redo <action>" name the step they take back or again.
     QUndoStack& stack = editor_->Stack();
     if (QAction* a = commands_->Action(ID_EDIT_UNDO))
@@ -335,10 +333,25 @@ void CMainFrame::UpdateCommands() {
     if (QAction* a = commands_->Action(ID_EDIT_REDO))
         a->setText(stack.canRedo() ? QStringLiteral("&Redo %1").arg(stack.redoText())
                                    : QStringLiteral("&Redo"));
-    if (QAction* a = commands_->Action(ID_VIEW_PROBLEMS); a && problemsDock_)
-        a->setChecked(!problemsDock_->isHidden());
-    if (QAction* a = commands_->Action(ID_VIEW_TIMELINE); a && timelineDock_)
-        a->setChecked(!timelineDock_->isHidden());
+}
+
+QWidget* CMainFrame::BarOf(int id) const {
+    switch (id) {
+    case ID_VIEW_TOOLBAR:
+        return toolBar_;
+    case ID_VIEW_STATUS_BAR:
+        return statusBar();
+    case ID_VIEW_LAYOUT:
+        return layoutDock_;
+    case ID_VIEW_HISTORY:
+        return historyDock_;
+    case ID_VIEW_PROBLEMS:
+        return problemsDock_;
+    case ID_VIEW_TIMELINE:
+        return timelineDock_;
+    default:
+        return nullptr;
+    }
 }
 
 void CMainFrame::OnCommand(int id) {
@@ -373,30 +386,14 @@ void CMainFrame::OnCommand(int id) {
     case ID_APP_ABOUT:
         OnAppAbout();
         break;
-    case ID_VIEW_TOOLBAR:
-        toolBar_->setVisible(toolBar_->isHidden());
-        break;
-    case ID_VIEW_STATUS_BAR:
-        statusBar()->setVisible(statusBar()->isHidden());
-        break;
-    case ID_VIEW_LAYOUT:
-        layoutDock_->setVisible(layoutDock_->isHidden());
-        break;
-    case ID_VIEW_HISTORY:
-        historyDock_->setVisible(historyDock_->isHidden());
-        break;
     case ID_FILE_EXPORT_LAYOUT:
         layoutDock_->ExportPicture();
         break;
-    case ID_VIEW_PROBLEMS:
-        problemsDock_->setVisible(problemsDock_->isHidden());
-        break;
-    case ID_VIEW_TIMELINE:
-        timelineDock_->setVisible(timelineDock_->isHidden());
-        break;
     default:
-        if (const CommandSpec* spec = FindCommand(id);
-            spec && spec->owner == CommandOwner::Controller)
+        if (QWidget* bar = BarOf(id))
+            bar->setVisible(bar->isHidden());
+        else if (const CommandSpec* spec = FindCommand(id);
+                 spec && spec->owner == CommandOwner::Controller)
             controller_->OnCommand(id);
         break;
     }

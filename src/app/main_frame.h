@@ -88,6 +88,8 @@ class CMainFrame : public QMainWindow, public DocumentMessages {
     // Enables and disables every action: the controller's rules, the frame's own, the always
     // disabled ones.
     void UpdateCommands();
+    // The bar (toolbar, status bar or dock) a View command shows or hides, or nullptr.
+    QWidget* BarOf(int id) const;
 
     // --- Recent files (kept in the settings store, section "Recent File List") ---
     QStringList RecentFiles() const;
