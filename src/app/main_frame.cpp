@@ -137,14 +137,6 @@ CMainFrame::CMainFrame(std::unique_ptr<SettingsStore> store, std::unique_ptr<Fil
         UpdateCommands();
         UpdateTitle();
     });
-    connect(layoutDock_, &QDockWidget::visibilityChanged, this, [this] {
-        if (QAction* a = commands_->Action(ID_VIEW_LAYOUT))
-            a->setChecked(!layoutDock_->isHidden());
-    });
-    connect(historyDock_, &QDockWidget::visibilityChanged, this, [this] {
-        if (QAction* a = commands_->Action(ID_VIEW_HISTORY))
-            a->setChecked(!historyDock_->isHidden());
-    });
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this](bool visible) {
         if (QAction* a = commands_->Action(ID_VIEW_TOOLBAR))
             a->setChecked(visible);
@@ -250,12 +242,14 @@ void CMainFrame::BuildDocks() {
     connect(timelineDock_, &TimelineDock::timelineChanged, this, showLength);
     showCounts();
     showLength();
-    for (auto [dock, id] : {std::pair<QDockWidget*, int>{problemsDock_, ID_VIEW_PROBLEMS},
-                            {timelineDock_, ID_VIEW_TIMELINE}}) {
-        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock, id] {
-            if (QAction* a = commands_->Action(id))
-                a->setChecked(!dock->isHidden());
-        });
+    // Each dock's View command shows whether it is shown.
+    for (int id : {ID_VIEW_LAYOUT, ID_VIEW_HISTORY, ID_VIEW_PROBLEMS, ID_VIEW_TIMELINE}) {
+        QWidget* dock = BarOf(id);
+        connect(static_cast<QDockWidget*>(dock), &QDockWidget::visibilityChanged, this,
+                [this, dock, id] {
+                    if (QAction* a = commands_->Action(id))
+                        a->setChecked(!dock->isHidden());
+                });
     }
 }
 
