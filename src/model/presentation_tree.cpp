@@ -251,11 +251,6 @@ void PresentationTree::renumberFrom(NodeId parent, uint32_t row) {
         slots_[c[r]].row = r;
 }
 
-void PresentationTree::ReserveChildren(NodeId id, uint32_t n) {
-    if (n > slot(id).childCount)
-        growList(id, n - slot(id).childCount);
-}
-
 // --- Node data ---
 
 void PresentationTree::SetLabel(NodeId id, std::string_view label) {

@@ -163,8 +163,6 @@ class PresentationTree {
     uint64_t Generation() const { return generation_; }
     // Reserve room for n nodes (used when loading).
     void Reserve(size_t n);
-    // Reserve room for n children of a node (used when its count is known).
-    void ReserveChildren(NodeId id, uint32_t n);
 
     // Builds a whole tree from its nodes in pre-order (a node, its subtree, then its next
     // sibling), each given with its depth, at the cost of one slot and one label copy a node:
