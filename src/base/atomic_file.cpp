@@ -142,6 +142,7 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
     // umask cannot widen them, so the open already asks for no more than they allow.
     const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
     int err = 0;
+    writebackFrom_ = 0;
     fd_ = CreateTemporary(dir_, name, exists ? (mode & 0777) : mode, temp_, err);
     if (fd_ < 0) {
         temp_.clear();
@@ -169,7 +170,21 @@ bool AtomicFile::Write(std::string_view bytes, std::string& error) {
             return Fail("the file cannot be written", EIO, error);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+    StartWriteback();
     return true;
+}
+
+void AtomicFile::StartWriteback() {
+    if (fd_ < 0)
+        return;
+    // The end of what was written: a writer with a descriptor of its own (dup) shares the
+    // offset.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || end - writebackFrom_ < kWritebackStep)
+        return;
+    // Failures (a file system without it) change nothing: Commit flushes everything anyway.
+    (void)::sync_file_range(fd_, writebackFrom_, end - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = end;
 }
 
 bool AtomicFile::Commit(std::string& error) {

@@ -34,6 +34,12 @@ class AtomicFile {
 
     // Appends bytes; on failure the reason is in error and the write is abandoned.
     bool Write(std::string_view bytes, std::string& error);
+    // Once kWritebackStep bytes or more were added since the last start (by Write or by a
+    // writer on the descriptor), starts writing them to the disk without waiting, so that a
+    // large file is mostly on the disk by the time Commit flushes it and the disk works while
+    // the rest is produced. Only a hint: whatever it leaves, Commit's flush does.
+    void StartWriteback();
+    static constexpr long long kWritebackStep = 8ll << 20;
     // Flushes the temporary file to the disk and renames it over the target.
     bool Commit(std::string& error);
     // Removes the temporary file; the target stays as it was.
@@ -43,6 +49,7 @@ class AtomicFile {
     bool Fail(const std::string& what, int err, std::string& error);
 
     int fd_ = -1;
+    long long writebackFrom_ = 0; // where the next writeback starts
     std::string temp_;
     std::string target_;
     std::string dir_;

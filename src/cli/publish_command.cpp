@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -281,12 +282,13 @@ int Publish(const CommandContext& ctx) {
         if (!file.Commit(error))
             throw Failure{OneLine(error)};
     } else {
-        std::string crlf;
+        std::vector<char> crlf;
         writer.WriteSmilScript(
             [&out, &crlf](std::string_view piece) {
-                crlf.clear();
-                AppendTextMode(crlf, piece);
-                out.write(crlf.data(), static_cast<std::streamsize>(crlf.size()));
+                if (crlf.size() < 2 * piece.size())
+                    crlf.resize(2 * piece.size());
+                const size_t n = CopyInTextMode(piece, crlf.data());
+                out.write(crlf.data(), static_cast<std::streamsize>(n));
             },
             target, o.remote);
         out.flush();

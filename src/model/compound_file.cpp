@@ -568,6 +568,8 @@ bool CompoundFileWriter::AppendToStream(std::string_view bytes) {
     if (!bytes.empty() &&
         !gsf_output_write(child_, bytes.size(), reinterpret_cast<const guint8*>(bytes.data())))
         return Fail("the file cannot be written", errno);
+    if (file_)
+        file_->file.StartWriteback();
     return true;
 }
 

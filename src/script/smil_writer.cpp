@@ -387,13 +387,42 @@ std::string ToTextMode(std::string_view text) {
 }
 
 void AppendTextMode(std::string& out, std::string_view text) {
-    size_t run = 0;
-    for (size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', run)) {
-        out.append(text.data() + run, p - run);
-        out += "\r\n";
-        run = p + 1;
+    const size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    out.resize(start + CopyInTextMode(text, out.data() + start));
+}
+
+size_t CopyInTextMode(std::string_view text, char* out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    char* o = out;
+    // Sixteen bytes at a time: a block is stored as it is, and where it holds an LF the LF's
+    // place gets CR LF and the next block starts after it; the bytes stored beyond the CR LF
+    // are overwritten by that block. Every store stays within 2 x the bytes read so far
+    // plus 16, which is within out's room while 16 bytes or more are left.
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned lfs =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+        if (lfs == 0) {
+            p += 16;
+            o += 16;
+            continue;
+        }
+        const unsigned at = static_cast<unsigned>(__builtin_ctz(lfs));
+        o[at] = '\r';
+        o[at + 1] = '\n';
+        p += at + 1;
+        o += at + 2;
     }
-    out.append(text.data() + run, text.size() - run);
+    for (; p < end; ++p) {
+        if (*p == '\n')
+            *o++ = '\r';
+        *o++ = *p;
+    }
+    return static_cast<size_t>(o - out);
 }
 
 // ---------------------------------------------------------------------------------------

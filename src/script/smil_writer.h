@@ -115,5 +115,8 @@ std::string ToTextMode(std::string_view text);
 // Appends text to out with each LF as CR LF. A text cut anywhere gives the same bytes piece
 // by piece.
 void AppendTextMode(std::string& out, std::string_view text);
+// Writes text to out with each LF as CR LF and returns the number of bytes written; out has
+// room for 2 x text.size() bytes.
+size_t CopyInTextMode(std::string_view text, char* out);
 
 } // namespace kelvane

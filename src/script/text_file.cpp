@@ -27,13 +27,15 @@ bool TextFileStream::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-void TextFileStream::put(std::string_view lfPiece, std::string& crlf) {
+void TextFileStream::put(std::string_view lfPiece, std::vector<char>& crlf) {
     std::string reason;
     bool written = false;
     try {
-        crlf.clear();
-        AppendTextMode(crlf, lfPiece);
-        written = file_.Write(crlf, reason);
+        // The buffer only grows, so its room is cleared once, not for every piece.
+        if (crlf.size() < 2 * lfPiece.size())
+            crlf.resize(2 * lfPiece.size());
+        const size_t n = CopyInTextMode(lfPiece, crlf.data());
+        written = file_.Write(std::string_view(crlf.data(), n), reason);
     } catch (const std::bad_alloc&) {
         reason = "there is not enough memory";
     }
@@ -45,7 +47,7 @@ void TextFileStream::put(std::string_view lfPiece, std::string& crlf) {
 }
 
 void TextFileStream::run() {
-    std::string crlf;
+    std::vector<char> crlf;
     for (;;) {
         std::string piece;
         {

@@ -41,14 +41,14 @@ class TextFileStream {
     static constexpr size_t kPiece = 256 * 1024;
     static constexpr size_t kBuffers = 4;
     // Converts one piece to CR LF and writes it; sets reason_ on the first failure.
-    void put(std::string_view lfPiece, std::string& crlf);
+    void put(std::string_view lfPiece, std::vector<char>& crlf);
     void run();
     // Ends the writing thread once it has written everything handed to it.
     void stop();
 
     AtomicFile file_;
     std::string path_;
-    std::string buffer_; // one piece with its line ends as CR LF
+    std::vector<char> buffer_; // one piece with its line ends as CR LF
     std::string reason_; // empty until a write fails
     size_t written_ = 0; // LF bytes handed to Write so far
 
