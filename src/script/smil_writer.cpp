@@ -403,8 +403,7 @@ size_t CopyInTextMode(std::string_view text, char* out) {
     const __m128i lf = _mm_set1_epi8('\n');
     while (end - p >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned lfs =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
         if (lfs == 0) {
             p += 16;

@@ -49,8 +49,8 @@ class TextFileStream {
     AtomicFile file_;
     std::string path_;
     std::vector<char> buffer_; // one piece with its line ends as CR LF
-    std::string reason_; // empty until a write fails
-    size_t written_ = 0; // LF bytes handed to Write so far
+    std::string reason_;       // empty until a write fails
+    size_t written_ = 0;       // LF bytes handed to Write so far
 
     std::thread writer_;
     std::mutex mutex_;

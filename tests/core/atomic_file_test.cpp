@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "model/compound_file.h"
 #include "model/document.h"
 #include "model/tree_archive.h"
 #include "model/tree_ops.h"
@@ -212,6 +213,60 @@ TEST(AtomicFile, AWriteBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
         EXPECT_EQ(ReadFileBytes(path), old);
         EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"target"});
     }
+}
+
+// Bytes that differ from one place to the next, so that a piece out of place shows.
+std::string PatternBytes(size_t n) {
+    // A run of 65,521 bytes (a prime, so that no piece boundary falls at the same place of
+    // it twice), each run shifted by one.
+    std::string run(65521, '\0');
+    for (size_t i = 0; i < run.size(); ++i)
+        run[i] = static_cast<char>(i * 131 % 251);
+    std::string bytes;
+    bytes.reserve(n + run.size());
+    for (size_t k = 0; bytes.size() < n; ++k)
+        bytes.append(run, k % run.size()).append(run, 0, k % run.size());
+    bytes.resize(n);
+    return bytes;
+}
+
+// Large files start their writeback while they are written; what arrives at the disk is
+// still every byte in its place, through the writer's own writes and through libgsf's writes
+// on a descriptor of its own.
+TEST(AtomicFile, AFileOfSeveralWritebackStepsIsWrittenWhole) {
+    constexpr size_t kStep = static_cast<size_t>(AtomicFile::kWritebackStep);
+    for (const size_t size : {kStep, 2 * kStep + 5}) {
+        SCOPED_TRACE(::testing::Message() << size << " bytes");
+        TempDir dir;
+        const std::string path = dir / "big.bin";
+        const std::string bytes = PatternBytes(size);
+        AtomicFile file;
+        std::string error;
+        ASSERT_TRUE(file.Open(path, error)) << error;
+        for (size_t at = 0; at < size; at += (1 << 20) + 3)
+            ASSERT_TRUE(file.Write(std::string_view(bytes).substr(at, (1 << 20) + 3), error))
+                << error;
+        ASSERT_TRUE(file.Commit(error)) << error;
+        ASSERT_TRUE(ReadFileBytes(path) == bytes);
+    }
+
+    TempDir dir;
+    const std::string path = dir / "big.sms";
+    const std::string stream = PatternBytes(2 * kStep + 7);
+    CompoundFileWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(path, error)) << error;
+    ASSERT_TRUE(writer.BeginStream("Contents"));
+    for (size_t at = 0; at < stream.size(); at += 65536)
+        ASSERT_TRUE(writer.AppendToStream(std::string_view(stream).substr(at, 65536)));
+    ASSERT_TRUE(writer.EndStream());
+    ASSERT_TRUE(writer.Finish(error)) << error;
+    CompoundFileStorage storage;
+    ASSERT_TRUE(storage.LoadFromFile(path, error)) << error;
+    const std::string* read = storage.FindStream("Contents");
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(*read == stream);
+    EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"big.sms"});
 }
 
 // A text of a few MiB with line ends everywhere, at the ends of pieces too.

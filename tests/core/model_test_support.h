@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,13 @@ class TempDir {
 };
 
 inline std::string ReadFileBytes(const std::string& path) {
+    // Through the stream buffer in one go: a character at a time takes seconds for the
+    // larger files of the tests in a sanitizer build.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    if (in)
+        bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {

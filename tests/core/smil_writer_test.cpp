@@ -709,6 +709,40 @@ TEST(SmilWriterHelpers, EscapingSlashesUrlsAndTextMode) {
     EXPECT_EQ(ToTextMode("a\nb\r\n\n"), "a\r\nb\r\r\n\r\n");
 }
 
+// The conversion works sixteen bytes at a time: line ends at every place of a block, runs of
+// them, a CR already there, and texts ending inside a block give what a byte-by-byte
+// conversion gives.
+TEST(SmilWriterHelpers, TextModeAtEveryPlaceOfABlock) {
+    auto byteByByte = [](std::string_view lf) {
+        std::string out;
+        for (const char c : lf) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        return out;
+    };
+    std::vector<std::string> texts = {"", "\n", "\n\n\n", "\r\n", std::string(64, '\n')};
+    for (size_t size = 1; size <= 48; ++size)
+        for (size_t at = 0; at < size; ++at) {
+            std::string t(size, 'x');
+            t[at] = '\n';
+            texts.push_back(t);
+            t[(at * 7 + 3) % size] = '\n';
+            t[size - 1] = '\n';
+            texts.push_back(t);
+        }
+    for (const std::string& text : texts) {
+        std::vector<char> out(2 * text.size() + 1, '#');
+        const size_t n = CopyInTextMode(text, out.data());
+        EXPECT_EQ(std::string(out.data(), n), byteByByte(text)) << ::testing::PrintToString(text);
+        EXPECT_EQ(out[2 * text.size()], '#') << "written beyond its room";
+        std::string appended = "kept";
+        AppendTextMode(appended, text);
+        EXPECT_EQ(appended, "kept" + byteByByte(text));
+    }
+}
+
 // A tree 10,000 levels deep and one with a million siblings are written without recursion.
 TEST_F(SmilWriterTest, DeepTree) {
     constexpr int kDepth = 10000;
