@@ -92,6 +92,14 @@ class ArchiveReader {
     std::string_view ReadStringView();
     std::string_view ReadBytes(size_t n);
 
+    // The bytes at hand from the current position, without reading any more of the stream:
+    // a reader that parses many small items takes them from here and Skips what it used,
+    // falling back to the reads above for an item that is not all at hand. The view is
+    // valid until the next read.
+    std::string_view Buffered() const { return data_.substr(pos_); }
+    // Consumes n of the bytes at hand (n at most Buffered().size()).
+    void Skip(size_t n) { pos_ += n; }
+
     uint64_t Position() const { return base_ + pos_; }
     uint64_t Remaining() const { return size_ - Position(); }
     bool AtEnd() const { return Remaining() == 0; }

@@ -110,15 +110,23 @@ void PresentationTree::LabelStore::Reserve(size_t bytes) {
         newBlock(bytes);
 }
 
-const char* PresentationTree::LabelStore::Store(std::string_view text) {
-    if (text.empty())
+const char* PresentationTree::LabelStore::StoreJoined(std::string_view first,
+                                                      std::string_view middle,
+                                                      std::string_view last) {
+    const size_t size = first.size() + middle.size() + last.size();
+    if (size == 0)
         return nullptr;
-    if (static_cast<size_t>(end_ - next_) < text.size())
-        newBlock(text.size());
+    if (static_cast<size_t>(end_ - next_) < size)
+        newBlock(size);
     char* at = next_;
-    std::memcpy(at, text.data(), text.size());
-    next_ += text.size();
-    stored_ += text.size();
+    if (!first.empty())
+        std::memcpy(at, first.data(), first.size());
+    if (!middle.empty())
+        std::memcpy(at + first.size(), middle.data(), middle.size());
+    if (!last.empty())
+        std::memcpy(at + first.size() + middle.size(), last.data(), last.size());
+    next_ += size;
+    stored_ += size;
     return at;
 }
 
@@ -511,43 +519,58 @@ PresentationTree::Builder::~Builder() {
     }
 }
 
-NodeId PresentationTree::Builder::Add(uint32_t depth, NodeKind kind, uint32_t data,
-                                      std::string_view label, bool expanded) {
+NodeId PresentationTree::Builder::AddJoined(uint32_t depth, NodeKind kind, uint32_t data,
+                                            std::string_view first, std::string_view middle,
+                                            std::string_view last, bool expanded) {
     if (depth > path_.size() || (depth == 0 && tree_.root_ != kNoNode))
         return kNoNode;
-    while (path_.size() > depth)
-        close();
-    const NodeId parent = depth == 0 ? kNoNode : path_.back();
-    const NodeId id = tree_.allocate(kind, data, label, parent, State::Attached);
-    Slot& s = tree_.slot(id);
+    // Most nodes left here are leaves, whose lists are empty.
+    while (path_.size() > depth) {
+        if (path_.back().start == pending_.size())
+            path_.pop_back();
+        else
+            close();
+    }
+    const size_t labelSize = first.size() + middle.size() + last.size();
+    if (labelSize > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("the label is too long");
+    if (tree_.slots_.size() >= kNoNode - 1)
+        throw std::length_error("presentation tree is full");
+    const NodeId id = static_cast<NodeId>(tree_.slots_.size());
+    Slot& s = tree_.slots_.emplace_back();
+    s.label = tree_.labels_.StoreJoined(first, middle, last);
+    s.labelSize = static_cast<uint32_t>(labelSize);
+    s.data = data;
+    s.kind = kind;
+    s.state = State::Attached;
     s.expanded = expanded;
+    ++tree_.count_;
     if (depth == 0) {
         tree_.root_ = id;
     } else {
-        s.row = static_cast<uint32_t>(pending_.size() - started_.back());
+        const Open& parent = path_.back();
+        s.parent = parent.node;
+        s.row = static_cast<uint32_t>(pending_.size() - parent.start);
         pending_.push_back(id);
     }
-    path_.push_back(id);
-    started_.push_back(pending_.size());
+    path_.push_back({id, pending_.size()});
     return id;
 }
 
 // Writes the list of children of the deepest node on the path and leaves it.
 void PresentationTree::Builder::close() {
-    const NodeId node = path_.back();
-    const size_t from = started_.back();
-    const size_t n = pending_.size() - from;
+    const Open& open = path_.back();
+    const size_t n = pending_.size() - open.start;
     if (n > 0) {
         // The tree was empty and every node is in one list at most, so the offsets fit.
-        Slot& s = tree_.slot(node);
+        Slot& s = tree_.slot(open.node);
         s.firstChild = static_cast<uint32_t>(tree_.kids_.size());
         s.childCount = s.childRoom = static_cast<uint32_t>(n);
-        tree_.kids_.insert(tree_.kids_.end(), pending_.begin() + static_cast<ptrdiff_t>(from),
+        tree_.kids_.insert(tree_.kids_.end(), pending_.begin() + static_cast<ptrdiff_t>(open.start),
                            pending_.end());
-        pending_.resize(from);
+        pending_.resize(open.start);
     }
     path_.pop_back();
-    started_.pop_back();
 }
 
 void PresentationTree::Builder::Finish() {

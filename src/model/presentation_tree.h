@@ -181,16 +181,27 @@ class PresentationTree {
         // deeper than the previous node; it becomes the last child of the previous node at
         // depth - 1. Returns kNoNode (nothing added) for any other depth.
         NodeId Add(uint32_t depth, NodeKind kind, uint32_t data, std::string_view label,
-                   bool expanded);
+                   bool expanded) {
+            return AddJoined(depth, kind, data, label, {}, {}, expanded);
+        }
+        // The same, the label being first, middle and last one after another: a loader
+        // that finds a label in pieces has them copied once, straight into the label store.
+        NodeId AddJoined(uint32_t depth, NodeKind kind, uint32_t data, std::string_view first,
+                         std::string_view middle, std::string_view last, bool expanded);
         // The depth of the last node added plus one (0 before the root).
         uint32_t Depth() const { return static_cast<uint32_t>(path_.size()); }
         void Finish();
 
       private:
+        // A node on the path from the root to the last node added, and where its children
+        // begin in pending_.
+        struct Open {
+            NodeId node;
+            size_t start;
+        };
         void close();
         PresentationTree& tree_;
-        std::vector<NodeId> path_;           // the last node added at each depth
-        std::vector<size_t> started_;        // where the children of path_[d] begin in pending_
+        std::vector<Open> path_;             // the last node added at each depth
         std::vector<NodeId> pending_;        // children of the nodes on the path, not yet written
         std::unique_ptr<Prefault> prefault_; // the reserved room, made ready ahead of the loader
     };
@@ -242,7 +253,10 @@ class PresentationTree {
     // in garbage until the store is packed again.
     class LabelStore {
       public:
-        const char* Store(std::string_view text);
+        const char* Store(std::string_view text) { return StoreJoined(text, {}, {}); }
+        // The three texts one after another, as one label.
+        const char* StoreJoined(std::string_view first, std::string_view middle,
+                                std::string_view last);
         void Release(size_t bytes) { garbage_ += bytes; }
         // Room for `bytes` more without a new block.
         void Reserve(size_t bytes);

@@ -117,6 +117,16 @@ struct TreeRecord {
     int32_t duration, clipBegin, clipEnd;
 };
 
+// Refuses record i when it cannot be placed by its level.
+void CheckLevel(const TreeRecord& r, uint32_t i) {
+    if (r.level < 0)
+        throw ArchiveError("the presentation tree holds a node at a negative level");
+    if (i == 0 && r.level != 0)
+        throw ArchiveError("the presentation tree does not begin with its root");
+    if (i > 0 && r.level == 0)
+        throw ArchiveError("the presentation tree holds more than one root");
+}
+
 // Reads record i, its label put together in `label` (location is scratch room), and refuses
 // what cannot be placed. The location is copied before the region is read, since reading
 // may refill the reader's buffer under the view of it.
@@ -136,13 +146,69 @@ TreeRecord ReadTreeRecord(ArchiveReader& ar, uint32_t i, std::string& label,
     r.duration = ar.ReadI32();
     r.clipBegin = ar.ReadI32();
     r.clipEnd = ar.ReadI32();
-    if (r.level < 0)
-        throw ArchiveError("the presentation tree holds a node at a negative level");
-    if (i == 0 && r.level != 0)
-        throw ArchiveError("the presentation tree does not begin with its root");
-    if (i > 0 && r.level == 0)
-        throw ArchiveError("the presentation tree holds more than one root");
+    CheckLevel(r, i);
     return r;
+}
+
+int32_t LoadI32(const char* p) {
+    return static_cast<int32_t>(LoadLittleEndian<uint32_t>(p));
+}
+
+// Reads the record at p, when it lies wholly before end and both its texts are shorter
+// than 255 bytes (a one-byte length, as nearly every record has), and moves p past it;
+// its texts are views of those bytes. False, with p left as it was, for any other record:
+// it is read through the reader instead.
+bool ParseShortRecord(const char*& p, const char* end, TreeRecord& r, std::string_view& location,
+                      std::string_view& region) {
+    const char* q = p;
+    if (end - q < 9)
+        return false;
+    r.level = LoadI32(q);
+    r.kind = LoadI32(q + 4);
+    size_t n = static_cast<unsigned char>(q[8]);
+    q += 9;
+    if (n == 0xFF || static_cast<size_t>(end - q) < n + 1)
+        return false;
+    location = std::string_view(q, n);
+    q += n;
+    n = static_cast<unsigned char>(*q++);
+    if (n == 0xFF || static_cast<size_t>(end - q) < n + 12)
+        return false;
+    region = std::string_view(q, n);
+    q += n;
+    r.duration = LoadI32(q);
+    r.clipBegin = LoadI32(q + 4);
+    r.clipEnd = LoadI32(q + 8);
+    p = q + 12;
+    return true;
+}
+
+// Builds the node of record r, its label region + separator + location (location alone when
+// the region is empty).
+void AddRecord(PresentationTree::Builder& builder, const TreeRecord& r, bool oldKinds,
+               std::string_view region, std::string_view location) {
+    int32_t kind = r.kind;
+    if (oldKinds)
+        kind = ConvertOldKind(kind);
+    // A kind outside 0..15 (a foreign file) is kept as it is: it has no element in the
+    // script and no picture of its own, but the document keeps its bytes.
+
+    uint32_t data = 0;
+    if (r.duration != kNotSet)
+        data = static_cast<uint32_t>(r.duration);
+    if (r.clipBegin != kNotSet)
+        data = WithClipBegin(data, static_cast<uint32_t>(r.clipBegin));
+    if (r.clipEnd != kNotSet)
+        data = WithClipEnd(data, static_cast<uint32_t>(r.clipEnd));
+
+    // A later sibling of the previous node or of one of its ancestors, or one level
+    // deeper than the previous node whatever deeper level the record names. Every node
+    // is expanded after a load.
+    const uint32_t depth = std::min(static_cast<uint32_t>(r.level), builder.Depth());
+    const std::string_view separator = region.empty() ? std::string_view() : kClipSeparator;
+    if (builder.AddJoined(depth, static_cast<NodeKind>(kind), data, region, separator, location,
+                          true) == kNoNode)
+        throw ArchiveError("the presentation tree cannot be rebuilt");
 }
 
 } // namespace
@@ -167,28 +233,29 @@ void LoadTreeRecords(PresentationTree& tree, ArchiveReader& ar, uint32_t fileVer
 
     const bool oldKinds = fileVersion < kVersionNewKinds;
     std::string label, location;
-    for (uint32_t i = 0; i < count; ++i) {
-        const TreeRecord r = ReadTreeRecord(ar, i, label, location);
-        int32_t kind = r.kind;
-        if (oldKinds)
-            kind = ConvertOldKind(kind);
-        // A kind outside 0..15 (a foreign file) is kept as it is: it has no element in the
-        // script and no picture of its own, but the document keeps its bytes.
-
-        uint32_t data = 0;
-        if (r.duration != kNotSet)
-            data = static_cast<uint32_t>(r.duration);
-        if (r.clipBegin != kNotSet)
-            data = WithClipBegin(data, static_cast<uint32_t>(r.clipBegin));
-        if (r.clipEnd != kNotSet)
-            data = WithClipEnd(data, static_cast<uint32_t>(r.clipEnd));
-
-        // A later sibling of the previous node or of one of its ancestors, or one level
-        // deeper than the previous node whatever deeper level the record names. Every node
-        // is expanded after a load.
-        const uint32_t depth = std::min(static_cast<uint32_t>(r.level), builder.Depth());
-        if (builder.Add(depth, static_cast<NodeKind>(kind), data, label, true) == kNoNode)
-            throw ArchiveError("the presentation tree cannot be rebuilt");
+    uint32_t i = 0;
+    while (i < count) {
+        // The records whose bytes are all at hand are read in place, their texts copied once,
+        // into the tree; the first one that is not goes through the reader, which reads on.
+        // The reader moves past each record before it is placed, so that a refusal finds it
+        // where a record read through it would leave it.
+        const std::string_view at = ar.Buffered();
+        const char* p = at.data();
+        const char* const end = p + at.size();
+        TreeRecord r;
+        std::string_view region, loc;
+        for (const char* from = p; i < count && ParseShortRecord(p, end, r, loc, region);
+             from = p) {
+            ar.Skip(static_cast<size_t>(p - from));
+            CheckLevel(r, i);
+            AddRecord(builder, r, oldKinds, region, loc);
+            ++i;
+        }
+        if (i == count)
+            break;
+        r = ReadTreeRecord(ar, i, label, location);
+        AddRecord(builder, r, oldKinds, {}, label);
+        ++i;
     }
 }
 
