@@ -52,7 +52,9 @@ class ArchiveWriter {
     void Flush();
 
   private:
-    static constexpr size_t kSinkBuffer = 64 * 1024;
+    // Pieces of this size keep the hand-overs to a writing thread few (about 200 for a
+    // 50 MB stream).
+    static constexpr size_t kSinkBuffer = 256 * 1024;
     void Spill() {
         if (sink_ && buf_.size() >= kSinkBuffer)
             Flush();

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/piece_pipeline.h"
 #include "model/compound_file.h"
 #include "model/document_changes.h"
 #include "model/presentation_tree.h"
@@ -146,19 +147,38 @@ namespace {
 
 // The document stream on its way into the file: opened in the compound file when its first
 // bytes come, which is after the summary stream was written whole, so that the streams lie in
-// the file in the order of their names as they always did.
+// the file in the order of their names as they always did. After the first piece the pieces
+// go into the file on a thread of their own while the next records are put together; nothing
+// else writes to the compound file until Finish has returned.
 class ContentsSink : public ArchiveSink {
   public:
-    explicit ContentsSink(CompoundFileWriter& file) : file_(file) {}
+    explicit ContentsSink(CompoundFileWriter& file)
+        : file_(file), pieces_([this](std::string_view bytes, std::string& reason) {
+              return put(bytes, reason);
+          }) {}
     void Write(std::string_view bytes) override {
-        if (!file_.StreamOpen() && !file_.BeginStream(kDocumentStreamName))
-            throw ArchiveError(file_.Error());
-        if (!file_.AppendToStream(bytes))
-            throw ArchiveError(file_.Error());
+        if (!pieces_.Submit(bytes))
+            Finish();
+    }
+    // Waits until every piece is in the file; throws ArchiveError for the first that failed.
+    void Finish() {
+        std::string reason;
+        if (!pieces_.Finish(reason))
+            throw ArchiveError(reason);
     }
 
   private:
+    bool put(std::string_view bytes, std::string& reason) {
+        if ((!file_.StreamOpen() && !file_.BeginStream(kDocumentStreamName)) ||
+            !file_.AppendToStream(bytes)) {
+            reason = file_.Error();
+            return false;
+        }
+        return true;
+    }
+
     CompoundFileWriter& file_;
+    PiecePipeline pieces_;
 };
 
 } // namespace
@@ -174,6 +194,7 @@ bool CKelvaneDoc::SaveFile(const std::string& path, std::string& error) {
     try {
         Serialize(ar, file);
         ar.Flush();
+        sink.Finish();
         if (!file.StreamOpen() && !file.BeginStream(kDocumentStreamName))
             throw ArchiveError(file.Error());
     } catch (const ArchiveError& e) {

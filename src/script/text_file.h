@@ -1,13 +1,11 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/piece_pipeline.h"
 
 namespace kelvane {
 
@@ -39,27 +37,13 @@ class TextFileStream {
 
   private:
     static constexpr size_t kPiece = 256 * 1024;
-    static constexpr size_t kBuffers = 4;
-    // Converts one piece to CR LF and writes it; sets reason_ on the first failure.
-    void put(std::string_view lfPiece, std::vector<char>& crlf);
-    void run();
-    // Ends the writing thread once it has written everything handed to it.
-    void stop();
+    // Converts one piece to CR LF and writes it (on the pipeline's thread after the first).
+    bool put(std::string_view lfPiece, std::string& reason);
 
     AtomicFile file_;
     std::string path_;
-    std::vector<char> buffer_; // one piece with its line ends as CR LF
-    std::string reason_;       // empty until a write fails
-    size_t written_ = 0;       // LF bytes handed to Write so far
-
-    std::thread writer_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::string> queued_; // pieces of LF text for the thread, in order
-    std::vector<std::string> spare_; // buffers for the next pieces
-    size_t buffers_ = 0;             // buffers made so far
-    bool failed_ = false;            // reason_ is set (under mutex_ while the thread runs)
-    bool ending_ = false;
+    std::vector<char> crlf_; // one piece with its line ends as CR LF
+    std::unique_ptr<PiecePipeline> pieces_;
 };
 
 // The message for a file that could not be written: Cannot write the file "path": reason.

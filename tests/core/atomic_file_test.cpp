@@ -215,6 +215,37 @@ TEST(AtomicFile, AWriteBeyondTheFileSizeLimitIsReportedAndKeepsTheOldFile) {
     }
 }
 
+// A large document's records go into the file on a thread of their own; a failure there, well
+// after the first pieces, is reported as the save's failure and keeps the old file.
+TEST(AtomicFile, ASaveFailingWhileItsRecordsAreStillBeingWrittenKeepsTheOldFile) {
+    RecordingMessages messages;
+    CKelvaneDoc doc;
+    doc.SetMessages(&messages);
+    doc.OnNewDocument();
+    for (int i = 0; i < 60000; ++i)
+        doc.Tree().AppendChild(
+            GetBodyNode(doc.Tree()),
+            {NodeKind::Image, 5000, "main - /media/pictures/" + std::to_string(i)});
+    TempDir dir;
+    const std::string path = dir / "show.sms";
+    WriteFileBytes(path, "old");
+    bool ok = true;
+    WithFileSizeLimit(1 << 20, [&] { ok = doc.OnSaveDocument(path); });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(messages.saveFailures.size(), 1u);
+    EXPECT_NE(messages.saveFailures[0].find(std::strerror(EFBIG)), std::string::npos)
+        << messages.saveFailures[0];
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.sms"});
+
+    // Without the limit the same save goes through and opens as it was.
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    CKelvaneDoc back;
+    back.SetMessages(&messages);
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    EXPECT_EQ(back.Tree().NodeCount(), doc.Tree().NodeCount());
+}
+
 // Bytes that differ from one place to the next, so that a piece out of place shows.
 std::string PatternBytes(size_t n) {
     // A run of 65,521 bytes (a prime, so that no piece boundary falls at the same place of
