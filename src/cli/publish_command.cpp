@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_modules.h"
 #include "publish/ftp_client.h"
 #include "publish/local_publish.h"
 #include "publish/remote_publish.h"
@@ -169,8 +170,8 @@ class FtpAccountOverlay : public SettingsStore {
 // Uploads as the FTP dialog does on OK; the outcome is kept for the command to report.
 class CliRemoteUi : public RemotePublishUi {
   public:
-    CliRemoteUi(const PublishOptions& o, std::string password)
-        : o_(o), password_(std::move(password)) {}
+    CliRemoteUi(const PublishOptions& o, const FtpModule& ftp, std::string password)
+        : o_(o), ftp_(ftp), password_(std::move(password)) {}
     bool EditPlayerAttributes() override { return false; }
     void RunFtpDialog(const std::string& remoteName, const std::string& localFile) override {
         FtpUploadRequest req;
@@ -180,7 +181,7 @@ class CliRemoteUi : public RemotePublishUi {
         req.password = password_;
         req.localFile = localFile;
         req.remoteName = remoteName + ".smi";
-        result = UploadFile(req);
+        ftp_.uploadFile(req, result);
         uploadedName = req.remoteName;
     }
     FtpResult result;
@@ -188,6 +189,7 @@ class CliRemoteUi : public RemotePublishUi {
 
   private:
     const PublishOptions& o_;
+    const FtpModule& ftp_;
     std::string password_;
 };
 
@@ -203,7 +205,10 @@ int PublishOverFtp(const PublishOptions& o, LoadedDocument& d, const SettingsSto
     const PlayerAttributes& player = d.doc.Player();
     if (player.width == 0 || player.height == 0)
         throw Failure{o.input + ": the player size is not set; set it in the editor first"};
-    CliRemoteUi ui(o, ReadFtpPassword(o.ftpUser, *o.ftpServer));
+    // The upload needs libcurl, which only this command loads; a program without it says so
+    // before the password is asked for.
+    const FtpModule& ftp = LoadFtpModule("publish --ftp-server");
+    CliRemoteUi ui(o, ftp, ReadFtpPassword(o.ftpUser, *o.ftpServer));
     FtpAccountOverlay account(settings, *o.ftpServer, o.ftpDir);
     RemotePublishOptions options;
     options.indent = indent;

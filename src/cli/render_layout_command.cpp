@@ -1,16 +1,11 @@
-#include <QBuffer>
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QImage>
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "base/atomic_file.h"
 #include "cli/cli_commands.h"
-#include "model/compound_file.h"
-#include "paint/layout_paint.h"
+#include "cli/cli_modules.h"
+#include "model/layout_geometry.h"
 
 namespace kelvane::cli {
 
@@ -60,37 +55,6 @@ RenderLayoutOptions ParseRenderLayoutOptions(const CommandContext& ctx) {
     return o;
 }
 
-// Qt's own notes (fonts, platform) stay off standard error while the command runs, so that
-// a failure is still the one line the command prints.
-void QuietQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// The Gui application that drawing text needs, on the offscreen platform whatever the
-// environment names, so that rendering works without a display. An application the caller
-// already runs is used as it is.
-class OffscreenGui {
-  public:
-    OffscreenGui() : previous_(qInstallMessageHandler(QuietQtMessages)) {
-        if (!QCoreApplication::instance())
-            app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    ~OffscreenGui() {
-        app_.reset();
-        qInstallMessageHandler(previous_);
-    }
-    OffscreenGui(const OffscreenGui&) = delete;
-    OffscreenGui& operator=(const OffscreenGui&) = delete;
-    bool Usable() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
-
-  private:
-    static inline char name_[] = "kelvane-cli";
-    static inline char platformOption_[] = "-platform";
-    static inline char platform_[] = "offscreen";
-    static inline char* argv_[] = {name_, platformOption_, platform_, nullptr};
-    static inline int argc_ = 3;
-    QtMessageHandler previous_;
-    std::unique_ptr<QGuiApplication> app_;
-};
-
 } // namespace
 
 // --- render-layout ------------------------------------------------------------------------
@@ -99,6 +63,9 @@ int RenderLayout(const CommandContext& ctx) {
     const RenderLayoutOptions o = ParseRenderLayoutOptions(ctx);
     if (SameFile(o.input, o.output))
         throw Failure{o.output + ": is the input file; it is not overwritten"};
+    // The drawing needs QtGui, which only this command loads; a program without it says so
+    // before the document is read.
+    const RenderModule& render = LoadRenderModule("render-layout");
     LoadedDocument d(ctx.err, o.input);
     OpenDocument(d, o.input, AbsolutePath(o.input));
     const PlayerAttributes& player = d.doc.Player();
@@ -106,21 +73,22 @@ int RenderLayout(const CommandContext& ctx) {
     if (!refusal.empty())
         throw Failure{o.input + ": " + refusal};
 
-    OffscreenGui gui;
-    if (!gui.Usable())
+    std::string png;
+    switch (render.renderLayoutPng(player, d.doc.Regions(), o.scale, o.plain, png)) {
+    case RenderStatus::Done:
+        break;
+    case RenderStatus::NoGui:
         throw Failure{o.output + ": cannot render: the program runs without its Gui part"};
-    const QImage image = RenderLayoutImage(player, d.doc.Regions(), o.scale, o.plain);
-    if (image.isNull())
+    case RenderStatus::NoMemory:
         throw Failure{o.output + ": cannot render: not enough memory for a picture of " +
                       std::to_string(uint64_t{player.width} * o.scale) + " x " +
                       std::to_string(uint64_t{player.height} * o.scale) + " pixels"};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    case RenderStatus::EncodeFailed:
+    default:
         throw Failure{o.output + ": cannot encode the picture as PNG"};
+    }
     std::string why;
-    if (!WriteFileAtomically(o.output, std::string_view(bytes.constData(), bytes.size()), why))
+    if (!WriteFileAtomically(o.output, png, why))
         throw Failure{o.output + ": cannot write the picture: " + why};
     return 0;
 }

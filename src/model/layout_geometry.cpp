@@ -73,4 +73,18 @@ PlayerSize ResizedPlayer(PlayerSize start, int64_t dx, int64_t dy, uint32_t grid
     return s;
 }
 
+std::string LayoutPictureSizeError(const PlayerAttributes& player, uint64_t scale) {
+    if (player.width == 0 || player.height == 0)
+        return "the player has no size (width " + std::to_string(player.width) + ", height " +
+               std::to_string(player.height) + "); set it in the player dialog first";
+    if (scale == 0)
+        return "the scale must be a whole number from 1 up";
+    const uint64_t limit = kMaxLayoutPictureSide;
+    if (player.width > limit / scale || player.height > limit / scale)
+        return "a picture of " + std::to_string(player.width) + " x " +
+               std::to_string(player.height) + " pixels at scale " + std::to_string(scale) +
+               " is larger than " + std::to_string(limit) + " pixels on a side";
+    return {};
+}
+
 } // namespace kelvane

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "model/region.h"
 
@@ -54,5 +55,12 @@ inline constexpr uint32_t kMinPlayerSide = 10;
 inline constexpr uint32_t kMaxPlayerDialogWidth = 1024;
 inline constexpr uint32_t kMaxPlayerDialogHeight = 768;
 PlayerSize ResizedPlayer(PlayerSize start, int64_t dx, int64_t dy, uint32_t grid = 0);
+
+// The largest side of a layout picture, in pixels.
+inline constexpr uint64_t kMaxLayoutPictureSide = 16384;
+
+// Why a picture of the player at this scale cannot be made ("" when it can): a player of
+// width or height 0, or a side beyond kMaxLayoutPictureSide after scaling.
+std::string LayoutPictureSizeError(const PlayerAttributes& player, uint64_t scale);
 
 } // namespace kelvane

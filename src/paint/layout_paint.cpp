@@ -117,20 +117,6 @@ void PaintRegionBox(QPainter& p, const CSmilRegion& r, const QString& label,
     p.restore();
 }
 
-std::string LayoutPictureSizeError(const PlayerAttributes& player, uint64_t scale) {
-    if (player.width == 0 || player.height == 0)
-        return "the player has no size (width " + std::to_string(player.width) + ", height " +
-               std::to_string(player.height) + "); set it in the player dialog first";
-    if (scale == 0)
-        return "the scale must be a whole number from 1 up";
-    const uint64_t limit = kMaxLayoutPictureSide;
-    if (player.width > limit / scale || player.height > limit / scale)
-        return "a picture of " + std::to_string(player.width) + " x " +
-               std::to_string(player.height) + " pixels at scale " + std::to_string(scale) +
-               " is larger than " + std::to_string(limit) + " pixels on a side";
-    return {};
-}
-
 void PaintLayout(QPainter& p, const PlayerAttributes& player, const RegionList& regions, int scale,
                  bool plain) {
     const int w = static_cast<int>(player.width) * scale;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/layout_geometry.h"
 #include "model/region.h"
 
 class QPainter;
@@ -66,13 +67,6 @@ void PaintRegionBox(QPainter& p, const CSmilRegion& r, const QString& label,
 // not even the ellipsis fits.
 QString ElidedLabel(const QString& label, qreal boxWidth, qreal labelPixelSize);
 
-// The largest side of a layout picture, in pixels.
-inline constexpr uint64_t kMaxLayoutPictureSide = 16384;
-
-// Why a picture of the player at this scale cannot be made ("" when it can): a player of
-// width or height 0, or a side beyond kMaxLayoutPictureSide after scaling.
-std::string LayoutPictureSizeError(const PlayerAttributes& player, uint64_t scale);
-
 // Paints the whole layout at scale into the painter, whose device is at least the player's
 // size times scale: the player colour over the whole picture, then every region in stacking
 // order. plain draws only the fills, at full opacity, without outline, label or
@@ -81,7 +75,7 @@ void PaintLayout(QPainter& p, const PlayerAttributes& player, const RegionList& 
                  bool plain);
 
 // The layout as an image of the player's size times scale. A null image when the size is
-// refused (LayoutPictureSizeError) or the memory for it could not be had.
+// refused (LayoutPictureSizeError, model/layout_geometry.h) or the memory for it could not be had.
 QImage RenderLayoutImage(const PlayerAttributes& player, const RegionList& regions, int scale,
                          bool plain);
 

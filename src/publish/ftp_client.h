@@ -44,7 +44,8 @@ struct FtpResult {
 // for an unknown error.
 std::string FtpErrorMessage(const FtpResult& result);
 
-// Uploads one file over FTP with libcurl: log in on the server's port in active mode, change
+// Uploads one file over FTP with libcurl (a library of its own, kelvane_ftp, so that only the
+// programs that upload load libcurl): log in on the server's port in active mode, change
 // to the directory as typed, store the file in binary mode. When the server answers SIZE for
 // the stored file, a size other than the bytes sent fails the upload (a server that keeps
 // part of the file and still reports success). A server, directory, user name or

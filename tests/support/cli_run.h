@@ -48,6 +48,7 @@ inline void PassEnvironment(std::vector<std::string>& env,
 }
 
 struct CliProcess {
+    std::string program;          // the executable; empty: the kelvane-cli of this build
     std::vector<std::string> env; // the child's whole environment
     std::string cwd;              // empty: the test's own folder
     std::string outFile;          // standard output; empty: /dev/null
@@ -63,9 +64,10 @@ struct CliProcessResult : CliResult {
     int signal = 0; // the signal that ended it, else 0
 };
 
-// Runs the kelvane-cli binary with these arguments; the output files are read, then removed.
+// Runs the kelvane-cli binary (or p.program) with these arguments; the output files are read, then
+// removed.
 inline CliProcessResult RunCliProcess(const std::vector<std::string>& args, CliProcess p) {
-    std::vector<std::string> argvStore = {KELVANE_CLI_PATH};
+    std::vector<std::string> argvStore = {p.program.empty() ? KELVANE_CLI_PATH : p.program};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : argvStore)
