@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace kelvane {
 
@@ -111,6 +114,8 @@ int CreateTemporary(const std::string& dir, const std::string& name, mode_t mode
 
 } // namespace
 
+AtomicFile::AtomicFile() = default;
+
 AtomicFile::~AtomicFile() {
     Abandon();
 }
@@ -174,6 +179,57 @@ bool AtomicFile::Write(std::string_view bytes, std::string& error) {
     return true;
 }
 
+// Asks the system to write ranges of the file to the disk, on a thread of its own: the
+// request itself does the work of placing the pages on the disk (block allocation, building
+// the requests), which would otherwise hold up the writer.
+class AtomicFile::Writeback {
+  public:
+    explicit Writeback(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~Writeback() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+
+    // The bytes up to end are to go to the disk.
+    void Request(off_t end) {
+        {
+            std::lock_guard lock(mutex_);
+            requested_ = end;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void run() {
+        off_t done = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return ending_ || requested_ > done; });
+            if (ending_)
+                return;
+            const off_t end = requested_;
+            lock.unlock();
+            // Failures (a file system without it) change nothing: Commit flushes everything.
+            (void)::sync_file_range(fd_, done, end - done, SYNC_FILE_RANGE_WRITE);
+            done = end;
+            lock.lock();
+        }
+    }
+
+    const int fd_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    off_t requested_ = 0;
+    bool ending_ = false;
+    std::thread thread_; // last: started once the members above exist
+};
+
 void AtomicFile::StartWriteback() {
     if (fd_ < 0)
         return;
@@ -182,8 +238,9 @@ void AtomicFile::StartWriteback() {
     const off_t end = ::lseek(fd_, 0, SEEK_CUR);
     if (end < 0 || end - writebackFrom_ < kWritebackStep)
         return;
-    // Failures (a file system without it) change nothing: Commit flushes everything anyway.
-    (void)::sync_file_range(fd_, writebackFrom_, end - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+    if (!writeback_)
+        writeback_ = std::make_unique<Writeback>(fd_);
+    writeback_->Request(end);
     writebackFrom_ = end;
 }
 
@@ -192,6 +249,7 @@ bool AtomicFile::Commit(std::string& error) {
         error = "the file cannot be written: " + ErrnoText(EBADF);
         return false;
     }
+    writeback_.reset();
     // A file system without flushing (EINVAL) has nothing more to give.
     if (::fsync(fd_) != 0 && errno != EINVAL)
         return Fail("the file cannot be flushed to the disk", errno, error);
@@ -213,6 +271,7 @@ bool AtomicFile::Commit(std::string& error) {
 }
 
 void AtomicFile::Abandon() {
+    writeback_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ namespace kelvane {
 // and leaves the target exactly as it was.
 class AtomicFile {
   public:
-    AtomicFile() = default;
+    AtomicFile();
     // Removes the temporary file of a write that was not committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -35,9 +36,10 @@ class AtomicFile {
     // Appends bytes; on failure the reason is in error and the write is abandoned.
     bool Write(std::string_view bytes, std::string& error);
     // Once kWritebackStep bytes or more were added since the last start (by Write or by a
-    // writer on the descriptor), starts writing them to the disk without waiting, so that a
-    // large file is mostly on the disk by the time Commit flushes it and the disk works while
-    // the rest is produced. Only a hint: whatever it leaves, Commit's flush does.
+    // writer on the descriptor), has a thread of the file's own start writing them to the
+    // disk, so that a large file is mostly on the disk by the time Commit flushes it and the
+    // disk works while the rest is produced. Only a hint: whatever it leaves, Commit's flush
+    // does.
     void StartWriteback();
     static constexpr long long kWritebackStep = 8ll << 20;
     // Flushes the temporary file to the disk and renames it over the target.
@@ -48,8 +50,11 @@ class AtomicFile {
   private:
     bool Fail(const std::string& what, int err, std::string& error);
 
+    class Writeback;
+
     int fd_ = -1;
     long long writebackFrom_ = 0; // where the next writeback starts
+    std::unique_ptr<Writeback> writeback_;
     std::string temp_;
     std::string target_;
     std::string dir_;

@@ -11,38 +11,41 @@
 
 namespace kelvane {
 
-// Passes pieces of bytes, in order, to a consumer on a thread of its own, so that what
-// produces them goes on while the consumer writes them out. The first piece is consumed on
-// the caller's thread: a short output starts no thread. At most `buffers` pieces wait at a
-// time, each a copy of what was submitted, so memory stays a few pieces whatever the total.
-// After the first failure nothing more is consumed.
+// Gathers bytes into pieces of a fixed size and passes the pieces, in order, to a consumer on
+// a thread of its own, so that what produces the bytes goes on while the consumer writes them
+// out. The first piece is consumed on the caller's thread, so a short output (less than two
+// pieces) starts no thread. At most `buffers` pieces are held at a time, so memory stays a
+// few pieces whatever the total. After the first failure nothing more is consumed.
 class PiecePipeline {
   public:
     // Consumes one piece; on failure returns false with the reason (a lowercase clause).
     using Consumer = std::function<bool(std::string_view piece, std::string& reason)>;
 
-    explicit PiecePipeline(Consumer consume, size_t buffers = 4);
-    // Waits for the pieces still queued.
+    PiecePipeline(Consumer consume, size_t pieceBytes, size_t buffers = 4);
+    // Waits for the pieces still queued; bytes not yet handed on are dropped.
     ~PiecePipeline();
     PiecePipeline(const PiecePipeline&) = delete;
     PiecePipeline& operator=(const PiecePipeline&) = delete;
 
-    // Hands a piece on; false once a piece has failed.
-    bool Submit(std::string_view piece);
-    // Waits until every piece submitted is consumed; false with the first failure's reason.
+    // Adds bytes; each piece that fills is handed on. False once a piece has failed.
+    bool Write(std::string_view bytes);
+    // Hands on what is gathered and waits until every piece is consumed; false with the first
+    // failure's reason.
     bool Finish(std::string& reason);
-    // Whether a piece has failed so far.
-    bool Failed();
 
   private:
     void consume(std::string_view piece);
+    // Hands the gathered piece on (to the thread once the first is done).
+    bool handOn();
     void run();
     void stop();
 
     Consumer consume_;
+    size_t pieceBytes_;
     size_t buffers_;
-    size_t made_ = 0;      // buffers made so far
-    bool started_ = false; // the first piece was submitted
+    size_t made_ = 1;          // buffers made so far, the one being gathered too
+    bool consumedOne_ = false; // the first piece went to the consumer here
+    std::string current_;      // the piece being gathered
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -153,11 +153,11 @@ namespace {
 class ContentsSink : public ArchiveSink {
   public:
     explicit ContentsSink(CompoundFileWriter& file)
-        : file_(file), pieces_([this](std::string_view bytes, std::string& reason) {
-              return put(bytes, reason);
-          }) {}
+        : file_(file), pieces_([this](std::string_view bytes,
+                                      std::string& reason) { return put(bytes, reason); },
+                               kPiece) {}
     void Write(std::string_view bytes) override {
-        if (!pieces_.Submit(bytes))
+        if (!pieces_.Write(bytes))
             Finish();
     }
     // Waits until every piece is in the file; throws ArchiveError for the first that failed.
@@ -168,6 +168,7 @@ class ContentsSink : public ArchiveSink {
     }
 
   private:
+    static constexpr size_t kPiece = 256 * 1024;
     bool put(std::string_view bytes, std::string& reason) {
         if ((!file_.StreamOpen() && !file_.BeginStream(kDocumentStreamName)) ||
             !file_.AppendToStream(bytes)) {

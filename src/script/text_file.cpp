@@ -22,7 +22,7 @@ bool TextFileStream::Open(const std::string& path, std::string& error) {
         return false;
     }
     pieces_ = std::make_unique<PiecePipeline>(
-        [this](std::string_view piece, std::string& why) { return put(piece, why); });
+        [this](std::string_view piece, std::string& why) { return put(piece, why); }, kPiece);
     return true;
 }
 
@@ -35,12 +35,8 @@ bool TextFileStream::put(std::string_view lfPiece, std::string& reason) {
 }
 
 void TextFileStream::Write(std::string_view lfText) {
-    while (pieces_ && !lfText.empty()) {
-        const std::string_view piece = lfText.substr(0, kPiece);
-        lfText.remove_prefix(piece.size());
-        if (!pieces_->Submit(piece))
-            return;
-    }
+    if (pieces_)
+        pieces_->Write(lfText);
 }
 
 bool TextFileStream::Commit(std::string& error) {
