@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "model/large_pages.h"
+
 namespace kelvane {
 
 const char* FixedLabel(NodeKind k) {
@@ -505,8 +507,12 @@ PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t 
     auto room = [](auto& v) {
         return Prefault::Block{v.data() + v.size(), (v.capacity() - v.size()) * sizeof(v[0])};
     };
-    prefault_ = std::make_unique<Prefault>(
-        std::vector<Prefault::Block>{room(tree_.slots_), room(tree_.kids_), tree_.labels_.Room()});
+    std::vector<Prefault::Block> blocks{room(tree_.slots_), room(tree_.kids_),
+                                        tree_.labels_.Room()};
+    // Large pages take a fraction of the time to map, and to give back when the tree goes.
+    for (const Prefault::Block& b : blocks)
+        PreferLargePages(b.data, b.bytes);
+    prefault_ = std::make_unique<Prefault>(std::move(blocks));
 }
 
 PresentationTree::Builder::~Builder() {
