@@ -1264,6 +1264,65 @@ class JsonStreamWriter {
             String(ValidUtf8(s));
     }
 
+    // One node of the tree list, as Element(), OpenObject(), the keys "level", "kind",
+    // "label" and "data" with their values and Close('}') write it, put straight into the
+    // buffer when the label needs no escape: a dump is mostly these.
+    void TreeNode(uint32_t level, int32_t kind, std::string_view label, uint64_t data) {
+        const size_t indent = 2 * depth_;
+        // The element's fixed parts, three numbers of at most 20 characters and the label.
+        const size_t need = 6 * indent + 120 + label.size();
+        if (indent + 2 > kBlanks.size() || need > sizeof buf_ || !PlainAscii(label)) {
+            Element();
+            OpenObject();
+            Key("level");
+            Number(level);
+            Key("kind");
+            Signed(kind);
+            Key("label");
+            Text(label);
+            Key("data");
+            Number(data);
+            Close('}');
+            return;
+        }
+        if (sizeof buf_ - used_ < need)
+            Flush();
+        char* p = buf_ + used_;
+        auto put = [&p](std::string_view text) {
+            // An empty label's view may have no data at all.
+            if (!text.empty())
+                std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        };
+        auto blanks = [&p](size_t n) {
+            std::memcpy(p, kBlanks.data(), n);
+            p += n;
+        };
+        put(first_ ? std::string_view("\n") : std::string_view(",\n"));
+        first_ = false;
+        blanks(indent);
+        put("{\n");
+        blanks(indent + 2);
+        put("\"level\": ");
+        p = std::to_chars(p, p + 20, level).ptr;
+        put(",\n");
+        blanks(indent + 2);
+        put("\"kind\": ");
+        p = std::to_chars(p, p + 20, kind).ptr;
+        put(",\n");
+        blanks(indent + 2);
+        put("\"label\": \"");
+        put(label);
+        put("\",\n");
+        blanks(indent + 2);
+        put("\"data\": ");
+        p = std::to_chars(p, p + 20, data).ptr;
+        put("\n");
+        blanks(indent);
+        put("}");
+        used_ = static_cast<size_t>(p - buf_);
+    }
+
     void Raw(std::string_view s) {
         while (!s.empty()) {
             if (used_ == sizeof buf_)
@@ -1306,6 +1365,31 @@ class JsonStreamWriter {
         return s.size();
     }
 
+    // Whether s is ASCII and holds nothing a JSON string escapes, sixteen bytes at a time
+    // where the processor can.
+    static bool PlainAscii(std::string_view s) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                      control = _mm_set1_epi8(0x1F);
+        for (; i + 16 <= s.size(); i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                             _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+            // The sign bit of each byte is set for a byte of 0x80 or more.
+            if (_mm_movemask_epi8(_mm_or_si128(hit, v)) != 0)
+                return false;
+        }
+#endif
+        for (; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                return false;
+        }
+        return true;
+    }
+
     void Open(char bracket) {
         Raw(std::string_view(&bracket, 1));
         ++depth_;
@@ -1317,7 +1401,6 @@ class JsonStreamWriter {
         Indent();
     }
     void Indent() {
-        static constexpr std::string_view kBlanks = "                                ";
         size_t n = 2 * depth_;
         while (n > 0) {
             const size_t k = std::min(n, kBlanks.size());
@@ -1326,6 +1409,7 @@ class JsonStreamWriter {
         }
     }
 
+    static constexpr std::string_view kBlanks = "                                ";
     std::ostream& out_;
     char buf_[64 * 1024];
     size_t used_ = 0;
@@ -1400,17 +1484,8 @@ bool WriteDocumentJson(std::ostream& out, const CKelvaneDoc& doc, const Presenta
         } else {
             w->OpenArray();
             tree.ForEachInSubtree(tree.Root(), [&](NodeId id, uint32_t depth) {
-                w->Element();
-                w->OpenObject();
-                w->Key("level");
-                w->Number(depth);
-                w->Key("kind");
-                w->Signed(static_cast<int32_t>(tree.Kind(id)));
-                w->Key("label");
-                w->Text(tree.Label(id));
-                w->Key("data");
-                w->Number(tree.Data(id));
-                w->Close('}');
+                w->TreeNode(depth, static_cast<int32_t>(tree.Kind(id)), tree.Label(id),
+                            tree.Data(id));
             });
             w->Close(']');
         }
