@@ -5,8 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "model/large_pages.h"
-
 namespace kelvane {
 
 const char* FixedLabel(NodeKind k) {
@@ -507,12 +505,8 @@ PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t 
     auto room = [](auto& v) {
         return Prefault::Block{v.data() + v.size(), (v.capacity() - v.size()) * sizeof(v[0])};
     };
-    std::vector<Prefault::Block> blocks{room(tree_.slots_), room(tree_.kids_),
-                                        tree_.labels_.Room()};
-    // Large pages take a fraction of the time to map, and to give back when the tree goes.
-    for (const Prefault::Block& b : blocks)
-        PreferLargePages(b.data, b.bytes);
-    prefault_ = std::make_unique<Prefault>(std::move(blocks));
+    prefault_ = std::make_unique<Prefault>(
+        std::vector<Prefault::Block>{room(tree_.slots_), room(tree_.kids_), tree_.labels_.Room()});
 }
 
 PresentationTree::Builder::~Builder() {
