@@ -234,22 +234,39 @@ void BM_SaveLimit(benchmark::State& state) {
 }
 
 // What load is held against: the file read (its streams out of the compound file) and every
-// node record parsed, without building a tree.
+// node record parsed, without building a tree. The document stream is read into one buffer
+// kept from one iteration to the next: a fresh buffer of its size came back from the
+// allocator warm or fresh from the system depending on what ran before, which made the
+// limit's time swing by a factor of three between a run of its own and a full run.
 void BM_LoadLimit(benchmark::State& state) {
     Presentation& p = Get(state.range(0));
+    const std::string streamName(kDocumentStreamName);
+    std::string contents;
     for (auto _ : state) {
         CompoundFileStorage storage;
         std::string error;
-        if (!storage.LoadFromFile(p.documentPath, error)) {
+        if (!storage.LoadFromFile(p.documentPath, error, streamName)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        const std::string* contents = storage.FindStream(kDocumentStreamName);
-        if (!contents) {
+        ArchiveSource* source = storage.KeptStream();
+        if (!source) {
             state.SkipWithError("no document stream");
             break;
         }
-        ArchiveReader ar(*contents);
+        contents.resize(static_cast<size_t>(storage.KeptStreamSize()));
+        size_t have = 0;
+        while (have < contents.size()) {
+            const size_t got = source->Read(contents.data() + have, contents.size() - have);
+            if (got == 0)
+                break;
+            have += got;
+        }
+        if (have != contents.size()) {
+            state.SkipWithError("the document stream ends early");
+            break;
+        }
+        ArchiveReader ar(contents);
         ar.ReadU32();
         ar.ReadStringView();
         const uint32_t count = ar.ReadU32();
