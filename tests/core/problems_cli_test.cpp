@@ -185,8 +185,9 @@ TEST_F(ProblemsCliTest, FailuresAreOneLineAndExitOne) {
         const Result r = Run(args);
         EXPECT_EQ(r.code, 1) << args[0];
         EXPECT_EQ(r.out, "");
-        if (!message.empty())
+        if (!message.empty()) {
             EXPECT_EQ(r.err, message);
+        }
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
