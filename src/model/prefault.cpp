@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -20,18 +21,26 @@ Prefault::Prefault(std::vector<Block> blocks) : blocks_(std::move(blocks)) {
     size_t total = 0;
     for (const Block& b : blocks_)
         total += b.bytes;
-    if (total >= kWorthIt)
-        thread_ = std::thread([this] { run(); });
+    if (total < kWorthIt)
+        return;
+    // A thread that cannot be started leaves its steps to the loader.
+    for (size_t t = 0; t < kThreads; ++t) {
+        try {
+            threads_[t] = std::thread([this, t] { run(t); });
+        } catch (const std::system_error&) {
+        }
+    }
 #endif
 }
 
 Prefault::~Prefault() {
     stop_.store(true, std::memory_order_relaxed);
-    if (thread_.joinable())
-        thread_.join();
+    for (std::thread& t : threads_)
+        if (t.joinable())
+            t.join();
 }
 
-void Prefault::run() {
+void Prefault::run(size_t start) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     // The blocks in step: each is prepared in proportion to its size, so that the one filled
@@ -40,7 +49,7 @@ void Prefault::run() {
     for (const Block& b : blocks_)
         largest = std::max(largest, b.bytes);
     const uint64_t steps = (largest + kStep - 1) / kStep;
-    for (uint64_t s = 0; s < steps && !stop_.load(std::memory_order_relaxed); ++s) {
+    for (uint64_t s = start; s < steps && !stop_.load(std::memory_order_relaxed); s += kThreads) {
         for (const Block& b : blocks_) {
             const auto begin = reinterpret_cast<uintptr_t>(b.data);
             const uintptr_t first = (begin + b.bytes * s / steps + page - 1) & ~(page - 1);

@@ -6,13 +6,14 @@
 
 namespace kelvane {
 
-// Touches fresh memory ahead of its first use, on a thread of its own. A load of a million
+// Touches fresh memory ahead of its first use, on two threads of its own. A load of a million
 // nodes fills some eighty megabytes it has just reserved, and the first write to each 4 KiB
 // page stops the loader for the system to map it; here the system maps the pages in large
 // batches (MADV_POPULATE_WRITE) while the loader parses, so that it mostly finds them ready.
-// Each block is prepared from its start, all of them in step, a few MiB at a time. A hint
-// only: contents never change, a system without the call does nothing, and memory the loader
-// never reaches is not touched beyond the last step.
+// Each block is prepared from its start, all of them in step, a few MiB at a time; the two
+// threads take every other step, since one alone maps the pages no faster than the loader
+// fills them. A hint only: contents never change, a system without the call does nothing,
+// and memory the loader never reaches is not touched beyond the last steps.
 class Prefault {
   public:
     struct Block {
@@ -21,16 +22,18 @@ class Prefault {
     };
     // Nothing starts when the blocks hold less than a few MiB together.
     explicit Prefault(std::vector<Block> blocks);
-    // Stops the thread: the blocks must stay allocated until then.
+    // Stops the threads: the blocks must stay allocated until then.
     ~Prefault();
     Prefault(const Prefault&) = delete;
     Prefault& operator=(const Prefault&) = delete;
 
   private:
-    void run();
+    // Prepares the steps start, start + kThreads, ...
+    void run(size_t start);
+    static constexpr size_t kThreads = 2;
     std::vector<Block> blocks_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::thread threads_[kThreads];
 };
 
 } // namespace kelvane
