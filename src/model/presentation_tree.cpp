@@ -497,17 +497,26 @@ void PresentationTree::Reserve(size_t n) {
 
 // --- Building in pre-order ---
 
-PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t labelBytes)
-    : tree_(tree) {
-    tree_.slots_.reserve(tree_.slots_.size() + nodes);
-    tree_.kids_.reserve(tree_.kids_.size() + nodes);
-    tree_.labels_.Reserve(labelBytes);
-    auto room = [](auto& v) {
-        return Prefault::Block{v.data() + v.size(), (v.capacity() - v.size()) * sizeof(v[0])};
+std::unique_ptr<Prefault> PresentationTree::ReserveAhead(size_t nodes, size_t labelBytes,
+                                                         size_t ahead) {
+    slots_.reserve(slots_.size() + nodes);
+    kids_.reserve(kids_.size() + nodes);
+    labels_.Reserve(labelBytes);
+    // The share of each block the first `ahead` nodes are likely to fill.
+    const double share = nodes == 0 ? 0.0 : std::min(1.0, static_cast<double>(ahead) / nodes);
+    auto part = [share](void* data, size_t bytes) {
+        return Prefault::Block{data, static_cast<size_t>(static_cast<double>(bytes) * share)};
     };
-    prefault_ = std::make_unique<Prefault>(
-        std::vector<Prefault::Block>{room(tree_.slots_), room(tree_.kids_), tree_.labels_.Room()});
+    auto room = [&part](auto& v) {
+        return part(v.data() + v.size(), (v.capacity() - v.size()) * sizeof(v[0]));
+    };
+    const Prefault::Block labels = labels_.Room();
+    return std::make_unique<Prefault>(
+        std::vector<Prefault::Block>{room(slots_), room(kids_), part(labels.data, labels.bytes)});
 }
+
+PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t labelBytes)
+    : tree_(tree), prefault_(tree_.ReserveAhead(nodes, labelBytes, nodes)) {}
 
 PresentationTree::Builder::~Builder() {
     prefault_.reset();

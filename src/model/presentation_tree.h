@@ -163,6 +163,10 @@ class PresentationTree {
     uint64_t Generation() const { return generation_; }
     // Reserve room for n nodes (used when loading).
     void Reserve(size_t n);
+    // Reserves room for `nodes` more nodes and `labelBytes` more label bytes and returns what
+    // makes the first `ahead` nodes' share of that room ready (Prefault) while the caller
+    // fills it; it is to be dropped before the tree changes in any other way.
+    std::unique_ptr<Prefault> ReserveAhead(size_t nodes, size_t labelBytes, size_t ahead);
 
     // Builds a whole tree from its nodes in pre-order (a node, its subtree, then its next
     // sibling), each given with its depth, at the cost of one slot and one label copy a node:

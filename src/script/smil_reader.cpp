@@ -506,6 +506,10 @@ class Reader {
     }
     // Appends a node, expanded as every node of a loaded presentation is.
     NodeId Add(NodeId parent, PresentationNode node) {
+        // Beyond the room reserved the tree's storage moves: the room made ready goes first.
+        // (The reader only appends, so the node count is the slots in use.)
+        if (prefault_ && tree_.NodeCount() >= reserved_)
+            prefault_.reset();
         const NodeId id = tree_.AppendChild(parent, std::move(node));
         tree_.SetExpanded(id, true);
         return id;
@@ -513,6 +517,8 @@ class Reader {
 
     PresentationTree& tree_;
     ImportedScript& script_;
+    std::unique_ptr<Prefault> prefault_; // the tree's room made ready while the parser reads
+    size_t reserved_ = 0;                // the nodes the tree has room for
     xmlParserCtxtPtr ctxt_ = nullptr;
     SmilReadResult result_;
     size_t unlisted_ = 0; // report lines beyond kMaxReportLines
@@ -1186,8 +1192,12 @@ SmilReadResult Reader::Parse(const PieceSource& nextPiece, uint64_t sizeHint) {
     tree_.Clear();
     script_ = ImportedScript{};
     // A clip takes a line of some 60 to 100 bytes; room for one node in every 48 bytes spares
-    // the tree's growth steps, which would move every node made so far.
-    tree_.Reserve(static_cast<size_t>(std::min<uint64_t>(sizeHint / 48, kMaxReservedNodes)) + 4);
+    // the tree's growth steps, which would move every node made so far. The room of one node
+    // in every 96 bytes, with some 40 label bytes each, is made ready while the parser reads.
+    const size_t room =
+        static_cast<size_t>(std::min<uint64_t>(sizeHint / 48, kMaxReservedNodes)) + 4;
+    prefault_ = tree_.ReserveAhead(room, room * 20, room / 2);
+    reserved_ = room;
     BuildInitialTree(tree_);
     header_ = GetHeaderNode(tree_);
     body_ = GetBodyNode(tree_);
@@ -1273,6 +1283,7 @@ SmilReadResult Reader::Parse(const PieceSource& nextPiece, uint64_t sizeHint) {
             break;
     }
     FlushText();
+    prefault_.reset();
 
     if (!readError.empty()) {
         result_.error = readError;
