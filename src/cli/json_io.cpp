@@ -1340,51 +1340,52 @@ class JsonStreamWriter {
     }
 
   private:
-    // The first byte at or after `from` that a JSON string cannot hold as it is (a quote, a
-    // backslash or a control character), or s.size(). Most texts hold none, so whole blocks
-    // of sixteen bytes are looked at together where the processor can.
+#if defined(__SSE2__)
+    // The bytes of v that a JSON string cannot hold as they are (a quote, a backslash or a
+    // control character), each as 0xFF.
+    static __m128i EscapedBytes(__m128i v) {
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                      control = _mm_set1_epi8(0x1F);
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                            _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+    }
+#endif
+    static bool Escaped(unsigned char c) {
+        return c < 0x20 || c == '"' || c == '\\';
+    }
+
+    // The first byte at or after `from` that a JSON string cannot hold as it is, or s.size().
+    // Most texts hold none, so whole blocks of sixteen bytes are looked at together where the
+    // processor can.
     static size_t NextToEscape(std::string_view s, size_t from) {
         size_t i = from;
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                      control = _mm_set1_epi8(0x1F);
         for (; i + 16 <= s.size(); i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                             _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
-            if (const int mask = _mm_movemask_epi8(hit))
+            if (const int mask = _mm_movemask_epi8(EscapedBytes(v)))
                 return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
         }
 #endif
-        for (; i < s.size(); ++i) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c < 0x20 || c == '"' || c == '\\')
+        for (; i < s.size(); ++i)
+            if (Escaped(static_cast<unsigned char>(s[i])))
                 return i;
-        }
         return s.size();
     }
 
-    // Whether s is ASCII and holds nothing a JSON string escapes, sixteen bytes at a time
-    // where the processor can.
+    // Whether s is ASCII and holds nothing a JSON string escapes.
     static bool PlainAscii(std::string_view s) {
         size_t i = 0;
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                      control = _mm_set1_epi8(0x1F);
         for (; i + 16 <= s.size(); i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-            const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                             _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
             // The sign bit of each byte is set for a byte of 0x80 or more.
-            if (_mm_movemask_epi8(_mm_or_si128(hit, v)) != 0)
+            if (_mm_movemask_epi8(_mm_or_si128(EscapedBytes(v), v)) != 0)
                 return false;
         }
 #endif
         for (; i < s.size(); ++i) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+            if (c >= 0x80 || Escaped(c))
                 return false;
         }
         return true;

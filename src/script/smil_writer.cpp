@@ -381,15 +381,17 @@ std::string EscapeAttribute(std::string_view value) {
 
 std::string ToTextMode(std::string_view text) {
     std::string s;
-    s.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
     AppendTextMode(s, text);
     return s;
 }
 
 void AppendTextMode(std::string& out, std::string_view text) {
+    // Exactly the room the converted text takes, so that a whole script is not given twice
+    // its size.
     const size_t start = out.size();
-    out.resize(start + 2 * text.size());
-    out.resize(start + CopyInTextMode(text, out.data() + start));
+    out.resize(start + text.size() +
+               static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    CopyInTextMode(text, out.data() + start);
 }
 
 size_t CopyInTextMode(std::string_view text, char* out) {
@@ -398,8 +400,9 @@ size_t CopyInTextMode(std::string_view text, char* out) {
     char* o = out;
     // Sixteen bytes at a time: a block is stored as it is, and where it holds an LF the LF's
     // place gets CR LF and the next block starts after it; the bytes stored beyond the CR LF
-    // are overwritten by that block. Every store stays within 2 x the bytes read so far
-    // plus 16, which is within out's room while 16 bytes or more are left.
+    // are overwritten by that block. A store ends at most at the bytes read so far plus the
+    // LFs among them plus 16, which is within the converted text while 16 bytes or more are
+    // left to read.
     const __m128i lf = _mm_set1_epi8('\n');
     while (end - p >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

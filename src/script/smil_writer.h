@@ -116,7 +116,8 @@ std::string ToTextMode(std::string_view text);
 // by piece.
 void AppendTextMode(std::string& out, std::string_view text);
 // Writes text to out with each LF as CR LF and returns the number of bytes written; out has
-// room for 2 x text.size() bytes.
+// room for the converted text (text.size() plus its LFs; 2 x text.size() always suffices)
+// and nothing beyond it is written.
 size_t CopyInTextMode(std::string_view text, char* out);
 
 } // namespace kelvane
