@@ -282,20 +282,16 @@ int Publish(const CommandContext& ctx) {
         std::string error;
         if (!file.Open(*o.output, error))
             throw Failure{OneLine(error)};
-        writer.WriteSmilScript([&file](std::string_view piece) { file.Write(piece); }, target,
-                               o.remote);
+        writer.WriteSmilScript([&file](std::string_view piece) { file.WriteTextMode(piece); },
+                               target, o.remote, ScriptPieces::TextFile());
         if (!file.Commit(error))
             throw Failure{OneLine(error)};
     } else {
-        std::vector<char> crlf;
         writer.WriteSmilScript(
-            [&out, &crlf](std::string_view piece) {
-                if (crlf.size() < 2 * piece.size())
-                    crlf.resize(2 * piece.size());
-                const size_t n = CopyInTextMode(piece, crlf.data());
-                out.write(crlf.data(), static_cast<std::streamsize>(n));
+            [&out](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             },
-            target, o.remote);
+            target, o.remote, ScriptPieces::TextFile());
         out.flush();
         if (!out)
             throw Failure{std::string(kProgram) + ": cannot write the script to standard output"};

@@ -93,9 +93,9 @@ LocalPublishResult PublishLocally(const PresentationTree& tree, const ScriptInpu
     writer.WriteSmilScript(
         [&](std::string_view piece) {
             if (opened)
-                file.Write(piece);
+                file.WriteTextMode(piece);
         },
-        scriptPath, false);
+        scriptPath, false, ScriptPieces::TextFile());
     r.errors = writer.ErrorCount();
     r.warnings = writer.WarningCount();
     if (!opened || !file.Commit(r.error))

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -704,27 +709,35 @@ class StringCursor {
 
 } // namespace
 
-// Writes the Body's subtree. The walk keeps an explicit stack of open containers, so any
-// depth and any number of siblings are fine. Output is that of the natural recursive
-// writer: a container with children opens, writes its children one level deeper and
-// closes; an anchor without reference leaves out its tags, writes its children at its own
-// level and ends with an error comment; a container without children writes a warning
-// comment (after the error comment for an anchor without reference) and no tags.
-void SmilWriter::WriteBody(std::string& out, bool remote) {
+struct SmilWriter::BodyFrame {
+    NodeId node;
+    uint32_t next;          // index of the next child to write
+    uint32_t count;         // number of children
+    int64_t level;          // the container's own level
+    int64_t childLevel;     // the level its children are written at
+    std::string_view close; // empty for an anchor without reference
+};
+
+bool SmilWriter::StartBody(std::string& out, std::vector<BodyFrame>& stack) const {
     const NodeId body = GetBodyNode(tree_);
     if (body == kNoNode || !tree_.HasChildren(body))
-        return;
+        return false;
+    // The Body node is the body element whatever kind it carries.
+    AppendIndent(out, 1);
+    out += "<body>\n";
+    stack.push_back({body, 0, tree_.ChildCount(body), 1, 2, "</body>"});
+    return true;
+}
 
-    struct Frame {
-        NodeId node;
-        uint32_t next;          // index of the next child to write
-        uint32_t count;         // number of children
-        int64_t level;          // the container's own level
-        int64_t childLevel;     // the level its children are written at
-        std::string_view close; // empty for an anchor without reference
-    };
-    std::vector<Frame> stack;
-    stack.reserve(64);
+// The walk over the Body's subtree keeps an explicit stack of open containers, so any depth
+// and any number of siblings are fine. Output is that of the natural recursive writer: a
+// container with children opens, writes its children one level deeper and closes; an anchor
+// without reference leaves out its tags, writes its children at its own level and ends with
+// an error comment; a container without children writes a warning comment (after the error
+// comment for an anchor without reference) and no tags.
+template <bool kWrite>
+size_t SmilWriter::RunBody(std::vector<BodyFrame>& stack, size_t steps, std::string& out,
+                           const ScriptSink* spill, bool remote, int& errors, int& warnings) const {
     StringCursor cursor(out);
     std::string scratch; // comments and anchors, put together before they are written
     // A tag on a line of its own at a level's indentation.
@@ -736,21 +749,22 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
         cursor.Written(p);
     };
 
-    // The Body node is the body element whatever kind it carries.
-    tagLine(1, "<body>");
-    stack.push_back({body, 0, tree_.ChildCount(body), 1, 2, "</body>"});
-
-    while (!stack.empty()) {
-        if (sink_)
-            cursor.Spill(*sink_, kSpillAt);
-        Frame& f = stack.back();
+    size_t taken = 0;
+    for (; taken < steps && !stack.empty(); ++taken) {
+        if constexpr (kWrite) {
+            if (spill)
+                cursor.Spill(*spill, kSpillAt);
+        }
+        BodyFrame& f = stack.back();
         if (f.next == f.count) {
-            if (f.close.empty()) {
-                scratch = '\n';
-                AppendComment(scratch, kErrorNoReference, f.level);
-                cursor.Append(scratch);
-            } else {
-                tagLine(f.level, f.close);
+            if constexpr (kWrite) {
+                if (f.close.empty()) {
+                    scratch = '\n';
+                    AppendComment(scratch, kErrorNoReference, f.level);
+                    cursor.Append(scratch);
+                } else {
+                    tagLine(f.level, f.close);
+                }
             }
             stack.pop_back();
             continue;
@@ -770,42 +784,274 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
             close = "</a>", warning = kWarnEmptyAnchor;
             break;
         default:
-            if (IsClip(kind))
-                cursor.Written(PutMediaElement(cursor.Room(MediaElementRoom(n)), n, IndentOf(level),
-                                               true, remote));
+            if constexpr (kWrite) {
+                if (IsClip(kind))
+                    cursor.Written(PutMediaElement(cursor.Room(MediaElementRoom(n)), n,
+                                                   IndentOf(level), true, remote));
+            }
             // Kinds without an element write nothing, and nothing below them is written.
             continue;
         }
 
         const bool missingReference = kind == NodeKind::Anchor && tree_.Label(n) == kAnchorLabel;
         if (missingReference)
-            ++errors_;
+            ++errors;
         const uint32_t count = tree_.ChildCount(n);
         if (count == 0) {
-            ++warnings_;
-            scratch = '\n';
-            if (missingReference)
-                AppendComment(scratch, kErrorNoReference, level);
-            AppendComment(scratch, warning, level);
-            cursor.Append(scratch);
+            ++warnings;
+            if constexpr (kWrite) {
+                scratch = '\n';
+                if (missingReference)
+                    AppendComment(scratch, kErrorNoReference, level);
+                AppendComment(scratch, warning, level);
+                cursor.Append(scratch);
+            }
             continue;
         }
-        if (!missingReference) {
-            if (kind == NodeKind::Anchor) {
-                scratch.clear();
-                AppendIndent(scratch, level);
-                scratch += "<a href=\"";
-                AppendEscaped(scratch, tree_.Label(n));
-                scratch += "\">\n";
-                cursor.Append(scratch);
-            } else {
-                tagLine(level, open);
+        if constexpr (kWrite) {
+            if (!missingReference) {
+                if (kind == NodeKind::Anchor) {
+                    scratch.clear();
+                    AppendIndent(scratch, level);
+                    scratch += "<a href=\"";
+                    AppendEscaped(scratch, tree_.Label(n));
+                    scratch += "\">\n";
+                    cursor.Append(scratch);
+                } else {
+                    tagLine(level, open);
+                }
             }
         }
         // f is not used after this point: push_back may move the stack.
         stack.push_back({n, 0, count, level, missingReference ? level : level + 1,
                          missingReference ? std::string_view{} : close});
     }
+    return taken;
+}
+
+void SmilWriter::WriteBody(std::string& out, bool remote) {
+    std::vector<BodyFrame> stack;
+    stack.reserve(64);
+    if (StartBody(out, stack))
+        RunBody<true>(stack, SIZE_MAX, out, sink_, remote, errors_, warnings_);
+}
+
+// The body written in parts by several threads. The caller's thread walks ahead without
+// writing (which costs a fraction of writing) and cuts the walk into parts of about
+// `partNodes` steps, each starting from a copy of the walk's stack; the threads write the
+// parts, each into a buffer of its own, and the caller hands the buffers to the sink in order.
+// At most a few parts per thread are under way, so memory stays a few parts whatever the
+// script's length. A part is cut only where few containers are open, so that its copy of the
+// stack stays small; a walk that stays deeper than that (a presentation nested thousands of
+// levels deep) goes on in the part it is in, and a part that grew far beyond the usual size
+// is written by the caller itself, straight to the sink, as the one-thread writer does.
+class SmilWriter::BodyParts {
+  public:
+    // sink takes the bytes as they are to be handed on (in text mode when asked).
+    BodyParts(const SmilWriter& writer, const ScriptPieces& how, bool remote,
+              const ScriptSink& sink)
+        : w_(writer), remote_(remote), emit_(sink), textMode_(how.textMode),
+          partSteps_(how.partNodes ? how.partNodes : kPartSteps), threads_(how.threads),
+          parts_(2 * size_t{how.threads} + 2) {}
+    ~BodyParts() { stopThreads(); }
+    BodyParts(const BodyParts&) = delete;
+    BodyParts& operator=(const BodyParts&) = delete;
+
+    // Writes the body from the walk's first frame; the counts of the whole body are added to
+    // errors and warnings.
+    void Run(std::vector<BodyFrame> walk, int& errors, int& warnings) {
+        walk_ = std::move(walk);
+        for (;;) {
+            while (!walk_.empty() && planned_ - collected_ < parts_.size()) {
+                plan(errors, warnings);
+                // Threads are started once there is more than one part to share out.
+                if (planned_ - collected_ > 1 && workers_.size() < threads_)
+                    startThreads();
+            }
+            if (collected_ == planned_)
+                return;
+            collect();
+        }
+    }
+
+  private:
+    static constexpr size_t kPartSteps = 4096;
+    // The most containers open where a part may begin.
+    static constexpr size_t kMaxStartDepth = 256;
+    // A part grown beyond this many times the usual steps is written by the caller.
+    static constexpr size_t kMaxHeldParts = 4;
+
+    struct Part {
+        std::vector<BodyFrame> start; // the walk's stack where the part begins
+        size_t steps = 0;
+        bool byCaller = false; // too long to be held: written by the caller to the sink
+        bool done = false;     // written by a thread
+        std::string lf;        // the part as written (LF)
+        // In text mode the part converted, in room that only grows, so that it is cleared
+        // only when a part is longer than any before it.
+        std::vector<char> converted;
+        std::string_view bytes; // what goes to the sink
+        std::exception_ptr failure;
+    };
+    Part& part(size_t index) { return parts_[index % parts_.size()]; }
+
+    // Cuts the next part off the walk; the walk's counts go to errors and warnings.
+    void plan(int& errors, int& warnings) {
+        Part& p = part(planned_);
+        {
+            // The part's room is taken again only once the part before it there was collected,
+            // which was after its thread had left it.
+            std::lock_guard lock(mutex_);
+            p.done = false;
+        }
+        p.start.assign(walk_.begin(), walk_.end());
+        p.failure = nullptr;
+        std::string none;
+        p.steps = w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors, warnings);
+        while (!walk_.empty() && walk_.size() > kMaxStartDepth)
+            p.steps +=
+                w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors, warnings);
+        p.byCaller = p.steps > kMaxHeldParts * partSteps_;
+        {
+            std::lock_guard lock(mutex_);
+            ++planned_;
+        }
+        ready_.notify_one();
+    }
+
+    // Writes part p into its buffer (on any thread).
+    void write(Part& p) {
+        try {
+            int errors = 0, warnings = 0;
+            std::vector<BodyFrame> stack = p.start;
+            p.lf.clear();
+            w_.RunBody<true>(stack, p.steps, p.lf, nullptr, remote_, errors, warnings);
+            p.bytes = p.lf;
+            if (textMode_) {
+                if (p.converted.size() < 2 * p.lf.size())
+                    p.converted.resize(2 * p.lf.size());
+                p.bytes = {p.converted.data(), CopyInTextMode(p.lf, p.converted.data())};
+            }
+        } catch (...) {
+            p.failure = std::current_exception();
+        }
+    }
+
+    // Hands the oldest part to the sink once it is written; writes it here if no thread has
+    // taken it yet.
+    void collect() {
+        Part& p = part(collected_);
+        bool mine = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (p.byCaller || next_ == collected_) {
+                mine = true;
+                if (next_ == collected_)
+                    next_ = collected_ + 1;
+            } else {
+                done_.wait(lock, [&] { return p.done; });
+            }
+        }
+        if (mine && p.byCaller) {
+            writeToSink(p);
+        } else {
+            if (mine)
+                write(p);
+            if (p.failure)
+                std::rethrow_exception(p.failure);
+            // A part of nodes without elements writes nothing.
+            if (!p.bytes.empty())
+                emit_(p.bytes);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ++collected_;
+        }
+    }
+
+    // A long part written straight to the sink, a piece at a time.
+    void writeToSink(Part& p) {
+        int errors = 0, warnings = 0;
+        std::vector<BodyFrame> stack = p.start;
+        const ScriptSink spill = [&](std::string_view piece) {
+            if (!textMode_)
+                return emit_(piece);
+            if (p.converted.size() < 2 * piece.size())
+                p.converted.resize(2 * piece.size());
+            emit_({p.converted.data(), CopyInTextMode(piece, p.converted.data())});
+        };
+        std::string out;
+        w_.RunBody<true>(stack, p.steps, out, &spill, remote_, errors, warnings);
+        if (!out.empty())
+            spill(out);
+    }
+
+    // A thread: takes the parts in order, skipping those the caller writes.
+    void work() {
+        for (;;) {
+            Part* p = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] {
+                    while (next_ < planned_ && part(next_).byCaller)
+                        ++next_;
+                    return stopping_ || next_ < planned_;
+                });
+                if (stopping_)
+                    return;
+                p = &part(next_++);
+            }
+            write(*p);
+            {
+                std::lock_guard lock(mutex_);
+                p->done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    void startThreads() {
+        try {
+            while (workers_.size() < threads_)
+                workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // A thread that cannot be started leaves its share to the caller.
+            threads_ = workers_.size();
+        }
+    }
+
+    void stopThreads() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    const SmilWriter& w_;
+    const bool remote_;
+    const ScriptSink& emit_;
+    const bool textMode_;
+    const size_t partSteps_;
+    size_t threads_;
+    std::vector<Part> parts_; // a ring: part i lives in parts_[i % size]
+    std::vector<BodyFrame> walk_;
+    size_t planned_ = 0;   // parts cut off the walk
+    size_t collected_ = 0; // parts handed to the sink
+    size_t next_ = 0;      // the next part a thread may take
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable ready_; // a part was planned, or the threads are to stop
+    std::condition_variable done_;  // a thread finished a part
+    std::vector<std::thread> workers_;
+};
+
+unsigned ScriptPieces::UsefulThreads() {
+    // Beyond four threads the file's own writing is what takes the time.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? std::min(cores - 1, 4u) : 0u;
 }
 
 void SmilWriter::WriteSmilScript(std::string& out, std::string_view target, bool remote) {
@@ -830,7 +1076,45 @@ void SmilWriter::WriteSmilScript(const ScriptSink& sink, std::string_view target
         sink(buffer);
 }
 
+void SmilWriter::WriteSmilScript(const ScriptSink& sink, std::string_view target, bool remote,
+                                 const ScriptPieces& how) {
+    if (!how.textMode && how.threads == 0) {
+        WriteSmilScript(sink, target, remote);
+        return;
+    }
+    std::string converted;
+    const ScriptSink emit = [&](std::string_view piece) {
+        if (!how.textMode)
+            return sink(piece);
+        converted.clear();
+        AppendTextMode(converted, piece);
+        sink(converted);
+    };
+    std::string text;
+    WriteHead(text, remote);
+    errors_ = 0;
+    warnings_ = 0;
+    std::vector<BodyFrame> walk;
+    if (StartBody(text, walk)) {
+        emit(text);
+        text.clear();
+        BodyParts(*this, how, remote, sink).Run(std::move(walk), errors_, warnings_);
+    }
+    text += '\n';
+    WriteEnd(text, target);
+    emit(text);
+}
+
 void SmilWriter::WriteScript(std::string& out, std::string_view target, bool remote) {
+    WriteHead(out, remote);
+    errors_ = 0;
+    warnings_ = 0;
+    WriteBody(out, remote);
+    out += '\n';
+    WriteEnd(out, target);
+}
+
+void SmilWriter::WriteHead(std::string& out, bool remote) const {
     out += "<smil>\n\n";
 
     if (in_.verbose) {
@@ -924,12 +1208,9 @@ void SmilWriter::WriteScript(std::string& out, std::string_view target, bool rem
     out += "</layout>\n";
     AppendIndent(out, 1);
     out += "</head>\n\n";
+}
 
-    errors_ = 0;
-    warnings_ = 0;
-    WriteBody(out, remote);
-    out += '\n';
-
+void SmilWriter::WriteEnd(std::string& out, std::string_view target) const {
     if (in_.verbose) {
         AppendComment(out, "Script:", 1);
         AppendComment(out, target, 1);

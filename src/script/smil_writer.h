@@ -12,8 +12,26 @@ namespace kelvane {
 
 class CKelvaneDoc;
 
-// Takes the script a piece at a time as it is written (LF line ends).
+// Takes the script a piece at a time as it is written (LF line ends unless the writer was
+// asked for text mode).
 using ScriptSink = std::function<void(std::string_view)>;
+
+// How the piece-by-piece form of the writer hands the script on.
+struct ScriptPieces {
+    // Pieces with each LF as CR LF, as the script file holds them.
+    bool textMode = false;
+    // Threads besides the caller's that write parts of the body at the same time; the pieces
+    // still reach the sink in order, on the caller's thread. 0: the caller writes everything.
+    unsigned threads = 0;
+    // About how many nodes of the body one part takes (a part is what one thread writes at a
+    // time); 0 picks the usual size.
+    size_t partNodes = 0;
+
+    // The threads worth starting on this machine for a large script.
+    static unsigned UsefulThreads();
+    // Text mode on as many threads as are worth it: what a script file takes.
+    static ScriptPieces TextFile() { return {true, UsefulThreads(), 0}; }
+};
 
 // Everything the writer reads besides the tree.
 struct ScriptInputs {
@@ -60,6 +78,11 @@ class SmilWriter {
     // size does not depend on the tree's: the pieces together are the bytes the string form
     // gives.
     void WriteSmilScript(const ScriptSink& sink, std::string_view target, bool remote);
+    // The same, handed on as `how` asks: the bytes together are the string form's (in text
+    // mode, ToTextMode of them). A failure of a thread (memory) is thrown on the caller's
+    // thread; whatever the sink throws ends the writing.
+    void WriteSmilScript(const ScriptSink& sink, std::string_view target, bool remote,
+                         const ScriptPieces& how);
     int ErrorCount() const { return errors_; }
     int WarningCount() const { return warnings_; }
 
@@ -81,10 +104,28 @@ class SmilWriter {
     const ScriptInputs& Inputs() const { return in_; }
 
   private:
+    // Where the walk over the body stands: the containers open, innermost last.
+    struct BodyFrame;
+    class BodyParts;
+
     // The script appended to out; while sink_ is set the body hands what it has written to
     // the sink whenever out holds more than a piece.
     void WriteScript(std::string& out, std::string_view target, bool remote);
+    // Everything before the body, and everything after it (with this run's counts).
+    void WriteHead(std::string& out, bool remote) const;
+    void WriteEnd(std::string& out, std::string_view target) const;
     void WriteBody(std::string& out, bool remote);
+    // The body's walk from its start: the body's opening tag appended to out and the walk's
+    // first frame put on stack; false (nothing written) when the body has no children.
+    bool StartBody(std::string& out, std::vector<BodyFrame>& stack) const;
+    // Goes on with the walk for at most `steps` steps (a step writes one node, or closes one
+    // container) and returns the steps taken; fewer only when the walk is over. With kWrite
+    // the elements are appended to out, handed to spill (when set) whenever out holds a
+    // piece; without, the walk only moves on and counts. A walk in steps gives the bytes and
+    // counts of a walk in one go.
+    template <bool kWrite>
+    size_t RunBody(std::vector<BodyFrame>& stack, size_t steps, std::string& out,
+                   const ScriptSink* spill, bool remote, int& errors, int& warnings) const;
     // The blanks of a level's indentation (at most kMaxIndent).
     size_t IndentOf(int64_t level) const;
     void AppendIndent(std::string& out, int64_t level) const;

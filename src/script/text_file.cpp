@@ -15,6 +15,8 @@ TextFileStream::~TextFileStream() {
 
 bool TextFileStream::Open(const std::string& path, std::string& error) {
     pieces_.reset();
+    failed_ = false;
+    reason_.clear();
     path_ = path;
     std::string reason;
     if (!file_.Open(path, reason)) {
@@ -39,9 +41,17 @@ void TextFileStream::Write(std::string_view lfText) {
         pieces_->Write(lfText);
 }
 
+void TextFileStream::WriteTextMode(std::string_view bytes) {
+    if (!pieces_ || failed_)
+        return;
+    // What Write gathered goes into the file first.
+    if (!pieces_->Finish(reason_) || !file_.Write(bytes, reason_))
+        failed_ = true;
+}
+
 bool TextFileStream::Commit(std::string& error) {
-    std::string reason;
-    if (pieces_ && pieces_->Finish(reason) && file_.Commit(reason)) {
+    std::string reason = reason_;
+    if (pieces_ && !failed_ && pieces_->Finish(reason) && file_.Commit(reason)) {
         pieces_.reset();
         return true;
     }

@@ -33,6 +33,9 @@ class TextFileStream {
     // On failure returns false and sets error as WriteTextFile does.
     bool Open(const std::string& path, std::string& error);
     void Write(std::string_view lfText);
+    // Bytes already in text mode (CR LF), written on the caller's thread after everything
+    // handed to Write before.
+    void WriteTextMode(std::string_view bytes);
     bool Commit(std::string& error);
 
   private:
@@ -44,6 +47,8 @@ class TextFileStream {
     std::string path_;
     std::vector<char> crlf_; // one piece with its line ends as CR LF
     std::unique_ptr<PiecePipeline> pieces_;
+    bool failed_ = false; // a write in text mode failed, for this reason:
+    std::string reason_;
 };
 
 // The message for a file that could not be written: Cannot write the file "path": reason.

@@ -322,19 +322,29 @@ std::string WithCrLf(std::string_view lf) {
 TEST(TextFileStream, ALongTextWrittenInPiecesIsTheWholeTextAsATextFile) {
     const std::string text = LongText();
     const std::string expected = WithCrLf(text);
-    for (const size_t piece :
-         {size_t{1000}, size_t{65536}, size_t{262144}, size_t{1} << 20, text.size()}) {
-        SCOPED_TRACE(::testing::Message() << "pieces of " << piece);
-        TempDir dir;
-        const std::string path = dir / "show.smi";
-        TextFileStream file;
-        std::string error;
-        ASSERT_TRUE(file.Open(path, error)) << error;
-        for (size_t at = 0; at < text.size(); at += piece)
-            file.Write(std::string_view(text).substr(at, piece));
-        ASSERT_TRUE(file.Commit(error)) << error;
-        ASSERT_TRUE(ReadFileBytes(path) == expected);
-        EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.smi"});
+    // Pieces with LF line ends, pieces already in text mode, and the two taking turns.
+    enum class Mode { Lf, TextMode, Both };
+    for (const Mode mode : {Mode::Lf, Mode::TextMode, Mode::Both}) {
+        for (const size_t piece :
+             {size_t{1000}, size_t{65536}, size_t{262144}, size_t{1} << 20, text.size()}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "pieces of " << piece << ", mode " << static_cast<int>(mode));
+            TempDir dir;
+            const std::string path = dir / "show.smi";
+            TextFileStream file;
+            std::string error;
+            ASSERT_TRUE(file.Open(path, error)) << error;
+            for (size_t at = 0; at < text.size(); at += piece) {
+                const std::string_view lf = std::string_view(text).substr(at, piece);
+                if (mode == Mode::Lf || (mode == Mode::Both && (at / piece) % 2 == 0))
+                    file.Write(lf);
+                else
+                    file.WriteTextMode(WithCrLf(lf));
+            }
+            ASSERT_TRUE(file.Commit(error)) << error;
+            ASSERT_TRUE(ReadFileBytes(path) == expected);
+            EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.smi"});
+        }
     }
 }
 
@@ -342,27 +352,35 @@ TEST(TextFileStream, AFailureWhileTheRestIsStillBeingWrittenIsReported) {
     // The limit falls well after the first pieces, when the stream's own thread writes.
     const std::string text = LongText();
     for (const bool commit : {true, false}) {
-        SCOPED_TRACE(commit ? "committed" : "dropped");
-        TempDir dir;
-        const std::string path = dir / "show.smi";
-        WriteFileBytes(path, "old");
-        bool ok = true;
-        std::string error;
-        WithFileSizeLimit(1 << 20, [&] {
-            TextFileStream file;
-            ASSERT_TRUE(file.Open(path, error)) << error;
-            for (size_t at = 0; at < text.size(); at += 65536)
-                file.Write(std::string_view(text).substr(at, 65536));
-            if (commit)
-                ok = file.Commit(error);
-        });
-        if (commit) {
-            EXPECT_FALSE(ok);
-            EXPECT_EQ(error.rfind("Cannot write the file \"" + path + "\": ", 0), 0u) << error;
-            EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+        for (const bool textMode : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (commit ? "committed" : "dropped")
+                                              << (textMode ? ", in text mode" : ""));
+            TempDir dir;
+            const std::string path = dir / "show.smi";
+            WriteFileBytes(path, "old");
+            bool ok = true;
+            std::string error;
+            WithFileSizeLimit(1 << 20, [&] {
+                TextFileStream file;
+                ASSERT_TRUE(file.Open(path, error)) << error;
+                for (size_t at = 0; at < text.size(); at += 65536) {
+                    const std::string_view lf = std::string_view(text).substr(at, 65536);
+                    if (textMode)
+                        file.WriteTextMode(WithCrLf(lf));
+                    else
+                        file.Write(lf);
+                }
+                if (commit)
+                    ok = file.Commit(error);
+            });
+            if (commit) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(error.rfind("Cannot write the file \"" + path + "\": ", 0), 0u) << error;
+                EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+            }
+            EXPECT_EQ(ReadFileBytes(path), "old");
+            EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.smi"});
         }
-        EXPECT_EQ(ReadFileBytes(path), "old");
-        EXPECT_EQ(SortedEntries(dir), std::vector<std::string>{"show.smi"});
     }
 }
 

@@ -224,6 +224,31 @@ TEST(Differential, ScriptThroughASinkIsTheWholeInMemoryScriptForEveryShape) {
                     EXPECT_EQ(streamed.WarningCount(), whole.WarningCount());
                     // The pieces stay small whatever the size of the script.
                     EXPECT_LE(largest, size_t{256 * 1024});
+
+                    // The body written in parts by several threads, in small parts so that
+                    // every shape is cut many times (the deep one also into a part too long
+                    // to be held), gives the same bytes, in text mode when asked.
+                    const ScriptPieces ways[] = {
+                        {false, 3, 7}, {true, 2, 64}, {true, 0, 0}, {false, 1, 1}};
+                    for (const ScriptPieces& how : ways) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << "text mode " << how.textMode << ", " << how.threads
+                                     << " threads, parts of " << how.partNodes);
+                        SmilWriter parted(g.tree, inputs);
+                        std::string parts;
+                        size_t largestPart = 0;
+                        parted.WriteSmilScript(
+                            [&](std::string_view piece) {
+                                EXPECT_FALSE(piece.empty());
+                                largestPart = std::max(largestPart, piece.size());
+                                parts += piece;
+                            },
+                            "target.smi", remote, how);
+                        ASSERT_TRUE(parts == (how.textMode ? ToTextMode(reference) : reference));
+                        EXPECT_EQ(parted.ErrorCount(), whole.ErrorCount());
+                        EXPECT_EQ(parted.WarningCount(), whole.WarningCount());
+                        EXPECT_LE(largestPart, size_t{256 * 1024});
+                    }
                 }
             }
         }

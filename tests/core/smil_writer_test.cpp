@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "base/clock.h"
@@ -791,6 +792,78 @@ TEST_F(SmilWriterTest, DeepChainOfAnchorsWithoutReference) {
         ++count;
     EXPECT_EQ(count, static_cast<size_t>(kDepth));
     EXPECT_TRUE(IsWellFormedXml(out));
+}
+
+// A sink that fails while threads are writing later parts ends the writing with its failure;
+// the writer is left fit for the next script.
+TEST_F(SmilWriterTest, ASinkFailingWhilePartsAreWrittenEndsTheScript) {
+    Presentation p;
+    for (int i = 0; i < 20000; ++i)
+        p.Add(i % 3 ? p.body : p.Add(p.body, NodeKind::Sequence, "s"), NodeKind::Image, "i.gif");
+    const std::string whole = Write(p, "t.smi", false);
+    SmilWriter w(p.tree, p.in);
+    for (const int failAt : {0, 1, 5}) {
+        SCOPED_TRACE(failAt);
+        int pieces = 0;
+        EXPECT_THROW(w.WriteSmilScript(
+                         [&](std::string_view) {
+                             if (pieces++ == failAt)
+                                 throw std::runtime_error("full");
+                         },
+                         "t.smi", false, ScriptPieces{true, 4, 16}),
+                     std::runtime_error);
+        EXPECT_EQ(pieces, failAt + 1);
+    }
+    std::string again;
+    w.WriteSmilScript([&](std::string_view piece) { again += piece; }, "t.smi", false,
+                      ScriptPieces{false, 4, 16});
+    EXPECT_EQ(again, whole);
+    EXPECT_EQ(w.WarningCount(), warnings);
+}
+
+// Written in parts by several threads, a body with chains deeper than where a part may begin
+// (so that parts grow until the walk comes back up, and grow too long to be held) and with
+// containers and clips on every level gives the bytes and counts of the one-thread writer.
+TEST_F(SmilWriterTest, PartsOfBodiesDeeperThanAPartMayBegin) {
+    Presentation p;
+    p.in.indent = 1;
+    for (const int depth : {600, 3, 300}) {
+        NodeId n = p.body;
+        for (int i = 0; i < depth; ++i) {
+            const NodeKind kind = i % 7 == 3   ? NodeKind::Anchor
+                                  : i % 2 == 0 ? NodeKind::Sequence
+                                               : NodeKind::Parallel;
+            n = p.Add(n, kind, i % 14 == 3 ? std::string(kAnchorLabel) : "x.html");
+            p.Add(n, NodeKind::Image, "main - " + std::to_string(i) + ".gif", 1000);
+            if (i % 5 == 0)
+                p.Add(n, NodeKind::Parallel, "");
+            if (i % 11 == 0)
+                p.Add(p.Add(n, NodeKind::Region, "r"), NodeKind::Image, "hidden.gif");
+        }
+        for (int i = 0; i < 50; ++i)
+            p.Add(p.body, NodeKind::RealAudio, "a - b.ra", WithClipEnd(0, 2000));
+    }
+    SmilWriter one(p.tree, p.in);
+    std::string whole;
+    one.WriteSmilScript(whole, "t.smi", false);
+    EXPECT_TRUE(IsWellFormedXml(whole, /*huge=*/true));
+    errors = one.ErrorCount();
+    warnings = one.WarningCount();
+    ASSERT_GT(errors, 0);
+    ASSERT_GT(warnings, 0);
+    for (const size_t partNodes : {size_t{1}, size_t{5}, size_t{64}, size_t{0}}) {
+        for (const bool textMode : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "parts of " << partNodes << ", text mode " << textMode);
+            SmilWriter w(p.tree, p.in);
+            std::string parts;
+            w.WriteSmilScript([&](std::string_view piece) { parts += piece; }, "t.smi", false,
+                              ScriptPieces{textMode, 3, partNodes});
+            EXPECT_TRUE(parts == (textMode ? ToTextMode(whole) : whole));
+            EXPECT_EQ(w.ErrorCount(), errors);
+            EXPECT_EQ(w.WarningCount(), warnings);
+        }
+    }
 }
 
 TEST_F(SmilWriterTest, MillionSiblings) {
