@@ -836,15 +836,17 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
         RunBody<true>(stack, SIZE_MAX, out, sink_, remote, errors_, warnings_);
 }
 
-// The body written in parts by several threads. The caller's thread walks ahead without
+// The body written in parts by several threads. A planning thread walks ahead without
 // writing (which costs a fraction of writing) and cuts the walk into parts of about
-// `partNodes` steps, each starting from a copy of the walk's stack; the threads write the
-// parts, each into a buffer of its own, and the caller hands the buffers to the sink in order.
-// At most a few parts per thread are under way, so memory stays a few parts whatever the
-// script's length. A part is cut only where few containers are open, so that its copy of the
-// stack stays small; a walk that stays deeper than that (a presentation nested thousands of
-// levels deep) goes on in the part it is in, and a part that grew far beyond the usual size
-// is written by the caller itself, straight to the sink, as the one-thread writer does.
+// `partNodes` steps, each starting from a copy of the walk's stack; the other threads write
+// the parts, each into a buffer of its own, and the caller hands the buffers to the sink in
+// order. At most a few parts per thread are under way, so memory stays a few parts whatever
+// the script's length. A part is cut only where few containers are open, so that its copy of
+// the stack stays small; a walk that stays deeper than that (a presentation nested thousands
+// of levels deep) goes on in the part it is in, and a part that grew far beyond the usual
+// size is written by the caller itself, straight to the sink, as the one-thread writer does.
+// Without threads (none asked for, or none could be started) the caller plans and writes
+// every part itself.
 class SmilWriter::BodyParts {
   public:
     // sink takes the bytes as they are to be handed on (in text mode when asked).
@@ -861,17 +863,26 @@ class SmilWriter::BodyParts {
     // errors and warnings.
     void Run(std::vector<BodyFrame> walk, int& errors, int& warnings) {
         walk_ = std::move(walk);
-        for (;;) {
-            while (!walk_.empty() && planned_ - collected_ < parts_.size()) {
-                plan(errors, warnings);
-                // Threads are started once there is more than one part to share out.
-                if (planned_ - collected_ > 1 && workers_.size() < threads_)
-                    startThreads();
+        // Threads are started once there is more than one part to share out.
+        plan();
+        if (!walk_.empty() && threads_ > 0)
+            startThreads();
+        if (planner_.joinable()) {
+            while (collect()) {
             }
-            if (collected_ == planned_)
-                return;
-            collect();
+            planner_.join();
+            if (planFailure_)
+                std::rethrow_exception(planFailure_);
+        } else {
+            for (;;) {
+                while (!walk_.empty() && planned_ - collected_ < parts_.size())
+                    plan();
+                if (!collect())
+                    break;
+            }
         }
+        errors += errors_;
+        warnings += warnings_;
     }
 
   private:
@@ -895,28 +906,48 @@ class SmilWriter::BodyParts {
     };
     Part& part(size_t index) { return parts_[index % parts_.size()]; }
 
-    // Cuts the next part off the walk; the walk's counts go to errors and warnings.
-    void plan(int& errors, int& warnings) {
+    // Cuts the next part off the walk (on the planning thread once there is one). Its room
+    // is free: the part that was there before was collected, after its thread had left it.
+    void plan() {
         Part& p = part(planned_);
-        {
-            // The part's room is taken again only once the part before it there was collected,
-            // which was after its thread had left it.
-            std::lock_guard lock(mutex_);
-            p.done = false;
-        }
-        p.start.assign(walk_.begin(), walk_.end());
+        p.done = false;
         p.failure = nullptr;
+        p.start.assign(walk_.begin(), walk_.end());
         std::string none;
-        p.steps = w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors, warnings);
+        p.steps = w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors_, warnings_);
         while (!walk_.empty() && walk_.size() > kMaxStartDepth)
             p.steps +=
-                w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors, warnings);
+                w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors_, warnings_);
         p.byCaller = p.steps > kMaxHeldParts * partSteps_;
         {
             std::lock_guard lock(mutex_);
             ++planned_;
         }
         ready_.notify_one();
+        done_.notify_all();
+    }
+
+    // The planning thread: plans while there is room for another part.
+    void planAll() {
+        try {
+            while (!walk_.empty()) {
+                {
+                    std::unique_lock lock(mutex_);
+                    room_.wait(lock,
+                               [&] { return stopping_ || planned_ - collected_ < parts_.size(); });
+                    if (stopping_)
+                        break;
+                }
+                plan();
+            }
+        } catch (...) {
+            planFailure_ = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            planDone_ = true;
+        }
+        done_.notify_all();
     }
 
     // Writes part p into its buffer (on any thread).
@@ -937,13 +968,17 @@ class SmilWriter::BodyParts {
         }
     }
 
-    // Hands the oldest part to the sink once it is written; writes it here if no thread has
-    // taken it yet.
-    void collect() {
-        Part& p = part(collected_);
+    // Hands the oldest part to the sink once it is written, writing it here if no thread has
+    // taken it yet; false when every part was handed on.
+    bool collect() {
         bool mine = false;
         {
             std::unique_lock lock(mutex_);
+            done_.wait(lock,
+                       [&] { return collected_ < planned_ || planDone_ || !planner_.joinable(); });
+            if (collected_ == planned_)
+                return false;
+            Part& p = part(collected_);
             if (p.byCaller || next_ == collected_) {
                 mine = true;
                 if (next_ == collected_)
@@ -952,6 +987,7 @@ class SmilWriter::BodyParts {
                 done_.wait(lock, [&] { return p.done; });
             }
         }
+        Part& p = part(collected_);
         if (mine && p.byCaller) {
             writeToSink(p);
         } else {
@@ -967,6 +1003,8 @@ class SmilWriter::BodyParts {
             std::lock_guard lock(mutex_);
             ++collected_;
         }
+        room_.notify_one();
+        return true;
     }
 
     // A long part written straight to the sink, a piece at a time.
@@ -986,7 +1024,7 @@ class SmilWriter::BodyParts {
             spill(out);
     }
 
-    // A thread: takes the parts in order, skipping those the caller writes.
+    // A writing thread: takes the parts in order, skipping those the caller writes.
     void work() {
         for (;;) {
             Part* p = nullptr;
@@ -1010,13 +1048,14 @@ class SmilWriter::BodyParts {
         }
     }
 
+    // The planning thread and the writing threads; whatever cannot be started is left to the
+    // caller: the planning, or the writing of the parts no thread takes.
     void startThreads() {
         try {
             while (workers_.size() < threads_)
                 workers_.emplace_back([this] { work(); });
+            planner_ = std::thread([this] { planAll(); });
         } catch (const std::system_error&) {
-            // A thread that cannot be started leaves its share to the caller.
-            threads_ = workers_.size();
         }
     }
 
@@ -1026,6 +1065,9 @@ class SmilWriter::BodyParts {
             stopping_ = true;
         }
         ready_.notify_all();
+        room_.notify_all();
+        if (planner_.joinable())
+            planner_.join();
         for (std::thread& t : workers_)
             t.join();
     }
@@ -1035,16 +1077,24 @@ class SmilWriter::BodyParts {
     const ScriptSink& emit_;
     const bool textMode_;
     const size_t partSteps_;
-    size_t threads_;
+    const size_t threads_;
     std::vector<Part> parts_; // a ring: part i lives in parts_[i % size]
+    // The walk ahead and its counts: the planner's alone (the caller's before the planning
+    // thread starts and after it ended).
     std::vector<BodyFrame> walk_;
-    size_t planned_ = 0;   // parts cut off the walk
-    size_t collected_ = 0; // parts handed to the sink
-    size_t next_ = 0;      // the next part a thread may take
+    int errors_ = 0;
+    int warnings_ = 0;
+    std::exception_ptr planFailure_;
+    size_t planned_ = 0;    // parts cut off the walk
+    size_t collected_ = 0;  // parts handed to the sink
+    size_t next_ = 0;       // the next part a thread may take
+    bool planDone_ = false; // the planning thread cut its last part
     bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable ready_; // a part was planned, or the threads are to stop
-    std::condition_variable done_;  // a thread finished a part
+    std::condition_variable done_;  // a part was planned or written, or the planning ended
+    std::condition_variable room_;  // a part was collected, or the threads are to stop
+    std::thread planner_;
     std::vector<std::thread> workers_;
 };
 
