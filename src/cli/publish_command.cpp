@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_modules.h"
+#include "model/presentation_tree.h"
 #include "publish/ftp_client.h"
 #include "publish/local_publish.h"
 #include "publish/remote_publish.h"
@@ -38,6 +41,32 @@ struct PublishOptions {
     std::optional<std::string> ftpServer;
     std::string ftpDir;
     std::string ftpUser;
+};
+
+// Gives the tree's memory back on a thread of its own, from the moment it is made until it
+// goes: a script written out needs the document no more, and flushing and renaming the file
+// mostly wait on the disk, which this overlaps. Where no thread can be started the memory is
+// given back at once.
+class TreeRelease {
+  public:
+    explicit TreeRelease(PresentationTree& tree) : held_(std::make_unique<PresentationTree>()) {
+        tree.Swap(*held_);
+        try {
+            thread_ = std::thread([this] { held_.reset(); });
+        } catch (const std::system_error&) {
+            held_.reset();
+        }
+    }
+    ~TreeRelease() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    TreeRelease(const TreeRelease&) = delete;
+    TreeRelease& operator=(const TreeRelease&) = delete;
+
+  private:
+    std::unique_ptr<PresentationTree> held_;
+    std::thread thread_;
 };
 
 int32_t ParseIndent(const std::string& text) {
@@ -284,6 +313,7 @@ int Publish(const CommandContext& ctx) {
             throw Failure{OneLine(error)};
         writer.WriteSmilScript([&file](std::string_view piece) { file.WriteTextMode(piece); },
                                target, o.remote, ScriptPieces::TextFile());
+        const TreeRelease release(d.tree);
         if (!file.Commit(error))
             throw Failure{OneLine(error)};
     } else {
