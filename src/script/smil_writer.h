@@ -20,8 +20,9 @@ using ScriptSink = std::function<void(std::string_view)>;
 struct ScriptPieces {
     // Pieces with each LF as CR LF, as the script file holds them.
     bool textMode = false;
-    // Threads besides the caller's that write parts of the body at the same time; the pieces
-    // still reach the sink in order, on the caller's thread. 0: the caller writes everything.
+    // Threads besides the caller's that write parts of the body at the same time, with one
+    // more that walks ahead and cuts the parts; the pieces still reach the sink in order, on
+    // the caller's thread. 0: the caller writes everything.
     unsigned threads = 0;
     // About how many nodes of the body one part takes (a part is what one thread writes at a
     // time); 0 picks the usual size.
