@@ -150,6 +150,8 @@ std::string UsageText() {
     std::string text = "Usage:\n";
     for (const CliCommand& c : kCommands)
         text += c.usage;
+    text += "  kelvane-cli --version\n"
+            "      Print the program's version.\n";
     return text;
 }
 
@@ -161,6 +163,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         const std::string& command = args[0];
         if (command == "--help" || command == "-h" || command == "help") {
             out << UsageText();
+            out.flush();
+            return out ? 0 : 1;
+        }
+        if (command == "--version") {
+            out << kProgram << " " << KELVANE_VERSION_STRING << "\n";
             out.flush();
             return out ? 0 : 1;
         }

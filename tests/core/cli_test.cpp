@@ -411,6 +411,15 @@ TEST_F(CliTest, UnreadableDocumentFailsOnOneLine) {
     EXPECT_FALSE(fs::exists(Path("junk.ram")));
 }
 
+// The version is the program's own, on standard output; --help names the option.
+TEST_F(CliTest, VersionIsOneLineOnStandardOutput) {
+    Result r = Run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("kelvane-cli ") + KELVANE_VERSION_STRING + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(Run({"--help"}).out.find("kelvane-cli --version\n"), std::string::npos);
+}
+
 // --- publish ----------------------------------------------------------------------------
 
 TEST_F(CliTest, PublishToAFileEqualsPublishToStandardOutputAndTheWriter) {
