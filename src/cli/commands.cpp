@@ -16,6 +16,14 @@ namespace kelvane::cli {
 
 namespace {
 
+int Version(const CommandContext& ctx) {
+    if (!ParseArguments(ctx, {}).positional.empty())
+        throw UsageError(ctx.command, "expected nothing after it");
+    ctx.out << kProgram << " " << KELVANE_VERSION_STRING << "\n";
+    ctx.out.flush();
+    return ctx.out ? 0 : 1;
+}
+
 // The commands: name, usage (the lines --help shows for it) and what runs it.
 struct CliCommand {
     const char* name;
@@ -62,6 +70,10 @@ const CliCommand kCommands[] = {
      "      Print when each element of the Body begins and ends, in seconds (\"?\" when\n"
      "      unknown), or as JSON in milliseconds.\n",
      Timeline},
+    {"--version",
+     "  kelvane-cli --version\n"
+     "      Print the program's version.\n",
+     Version},
 };
 
 // The storage identifier the document stream begins with (after the version word), or ""
@@ -150,8 +162,6 @@ std::string UsageText() {
     std::string text = "Usage:\n";
     for (const CliCommand& c : kCommands)
         text += c.usage;
-    text += "  kelvane-cli --version\n"
-            "      Print the program's version.\n";
     return text;
 }
 
@@ -163,11 +173,6 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         const std::string& command = args[0];
         if (command == "--help" || command == "-h" || command == "help") {
             out << UsageText();
-            out.flush();
-            return out ? 0 : 1;
-        }
-        if (command == "--version") {
-            out << kProgram << " " << KELVANE_VERSION_STRING << "\n";
             out.flush();
             return out ? 0 : 1;
         }

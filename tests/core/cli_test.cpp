@@ -418,6 +418,10 @@ TEST_F(CliTest, VersionIsOneLineOnStandardOutput) {
     EXPECT_EQ(r.out, std::string("kelvane-cli ") + KELVANE_VERSION_STRING + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_NE(Run({"--help"}).out.find("kelvane-cli --version\n"), std::string::npos);
+    r = Run({"--version", "x"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kelvane-cli --version: expected nothing after it (see kelvane-cli --help)\n");
 }
 
 // --- publish ----------------------------------------------------------------------------
