@@ -12,7 +12,9 @@ namespace kelvane {
 namespace {
 
 constexpr std::string_view kMagic = "KelvaneNodes";
-constexpr uint32_t kFormatVersion = 1;
+// Version 2 adds the local base address after the regions; version 1 data is still read.
+constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatWithoutBase = 1;
 // A record takes at least level, kind, data and an empty label.
 constexpr size_t kMinRecordBytes = 4 + 4 + 4 + 1;
 constexpr size_t kMinRegionBytes = 26;
@@ -35,6 +37,7 @@ CopiedNodes CopyNodes(const CKelvaneDoc& doc, NodeId node) {
     const PresentationTree& tree = doc.Tree();
     if (!CanCopyNode(tree, node))
         return out;
+    out.localBase = doc.LocalBase();
     std::set<std::string> named;
     tree.ForEachInSubtree(node, [&](NodeId n, uint32_t depth) {
         out.nodes.push_back({depth, tree.Node(n)});
@@ -67,6 +70,7 @@ std::string EncodeCopiedNodes(const CopiedNodes& copied) {
     ar.WriteU32(static_cast<uint32_t>(copied.regions.size()));
     for (const CSmilRegion& r : copied.regions)
         r.Store(ar);
+    ar.WriteString(copied.localBase);
     return ar.TakeBytes();
 }
 
@@ -74,7 +78,9 @@ bool DecodeCopiedNodes(std::string_view bytes, CopiedNodes& copied, std::string&
     CopiedNodes out;
     try {
         ArchiveReader ar(bytes);
-        if (ar.ReadBytes(kMagic.size()) != kMagic || ar.ReadU32() != kFormatVersion) {
+        const bool ours = ar.ReadBytes(kMagic.size()) == kMagic;
+        const uint32_t version = ours ? ar.ReadU32() : 0;
+        if (version != kFormatVersion && version != kFormatWithoutBase) {
             error = "the clipboard does not hold nodes of this version";
             return false;
         }
@@ -125,6 +131,8 @@ bool DecodeCopiedNodes(std::string_view bytes, CopiedNodes& copied, std::string&
             r.Load(ar);
             out.regions.push_back(std::move(r));
         }
+        if (version == kFormatVersion)
+            out.localBase = ar.ReadString();
         if (!ar.AtEnd()) {
             error = "the clipboard data goes on after its end";
             return false;
@@ -228,6 +236,10 @@ PasteChange MakePaste(const CKelvaneDoc& doc, NodeId target, const CopiedNodes& 
     // region whose name is taken by a different record keeps playing where the document's
     // region of that name is.
     std::vector<NodeRecord> records = copied.nodes;
+    if (copied.localBase != doc.LocalBase())
+        for (NodeRecord& r : records)
+            if (IsClip(r.node.kind))
+                r.node.label = RebasedClipLabel(r.node.label, copied.localBase, doc.LocalBase());
     const uint32_t headerEnd = header == kNoNode ? 0 : tree.ChildCount(header);
     uint32_t added = 0;
     for (const CSmilRegion& r : copied.regions) {

@@ -16,6 +16,9 @@ namespace kelvane {
 struct CopiedNodes {
     std::vector<NodeRecord> nodes;
     std::vector<CSmilRegion> regions;
+    // The local base address of the document they were copied from, against which their
+    // relative clip locations are read.
+    std::string localBase;
     bool operator==(const CopiedNodes&) const = default;
 };
 
@@ -39,7 +42,9 @@ bool DecodeCopiedNodes(std::string_view bytes, CopiedNodes& copied, std::string&
 // last child, the Root Layout or a region right after itself). A pasted region whose name is
 // taken gets the first free name "name 2", "name 3", .... A clip whose region the document
 // lacks brings the copied region along (appended to the region list, its node the Header's
-// last child), unless a region of that name exists (then the clip plays there).
+// last child), unless a region of that name exists (then the clip plays there). Copied
+// under another local base address, a clip's location is rebased onto the document's, so
+// that it names the same file (RebasedClipLabel).
 // change is null, with the reason in refusal, when target cannot take the nodes: Body nodes
 // into the Header or onto the Script, a region outside the Header, an anchor inside an
 // anchor.

@@ -89,6 +89,16 @@ void ExpandFrom(PresentationTree& tree, NodeId start) {
         tree.SetExpanded(n, true);
 }
 
+std::string RebasedClipLabel(std::string_view label, std::string_view oldBase,
+                             std::string_view newBase) {
+    std::string location = GetNodeLocation(label);
+    if (location.empty())
+        return std::string(label);
+    if (!IsAbsoluteLocation(location))
+        location = std::string(oldBase) + location;
+    return MakeClipLabel(GetNodeRegion(label), StripLocalBase(location, newBase));
+}
+
 std::vector<NodeLabel> RebasedLabels(const PresentationTree& tree, std::string_view oldBase,
                                      std::string_view newBase) {
     std::vector<NodeLabel> out;
@@ -99,14 +109,7 @@ std::vector<NodeLabel> RebasedLabels(const PresentationTree& tree, std::string_v
         if (!IsClip(tree.Kind(n)))
             return;
         const std::string_view label = tree.Label(n);
-        std::string location = GetNodeLocation(label);
-        if (location.empty())
-            return;
-        std::string region = GetNodeRegion(label);
-        if (!IsAbsoluteLocation(location))
-            location = std::string(oldBase) + location;
-        location = StripLocalBase(location, newBase);
-        std::string relabelled = MakeClipLabel(region, location);
+        std::string relabelled = RebasedClipLabel(label, oldBase, newBase);
         if (relabelled != label)
             out.push_back({n, std::move(relabelled)});
     });

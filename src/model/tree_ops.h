@@ -51,6 +51,11 @@ struct NodeLabel {
     std::string label;
 };
 
+// A clip's label once the local base address went from oldBase to newBase: a relative
+// location is read against oldBase and written relative to newBase where it lies below it,
+// otherwise absolute.
+std::string RebasedClipLabel(std::string_view label, std::string_view oldBase,
+                             std::string_view newBase);
 // The Body's clips whose label changes when the local base address goes from oldBase to
 // newBase, each with its new label.
 std::vector<NodeLabel> RebasedLabels(const PresentationTree& tree, std::string_view oldBase,

@@ -104,6 +104,17 @@ TEST(NodeClipboard, BytesReadBackAndDamagedBytesAreRefused) {
     }
     EXPECT_FALSE(DecodeCopiedNodes(bytes + "x", back, error));
 
+    // Data of the first version, without the base address (the same bytes up to it), is read
+    // with an empty one.
+    CopiedNodes noBase = copied;
+    noBase.localBase.clear();
+    std::string first = EncodeCopiedNodes(noBase);
+    ASSERT_EQ(first.back(), '\0'); // the empty base address's length
+    first.pop_back();
+    first[std::string_view("KelvaneNodes").size()] = '\1';
+    ASSERT_TRUE(DecodeCopiedNodes(first, back, error)) << error;
+    EXPECT_EQ(back, noBase);
+
     struct Bad {
         const char* what;
         std::vector<NodeRecord> nodes;
@@ -123,7 +134,7 @@ TEST(NodeClipboard, BytesReadBackAndDamagedBytesAreRefused) {
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.what);
         CopiedNodes none;
-        EXPECT_FALSE(DecodeCopiedNodes(EncodeCopiedNodes({b.nodes, {}}), none, error));
+        EXPECT_FALSE(DecodeCopiedNodes(EncodeCopiedNodes({b.nodes, {}, {}}), none, error));
         EXPECT_TRUE(none.nodes.empty());
     }
 }
@@ -190,6 +201,48 @@ TEST(NodeClipboard, PasteIntoAnotherDocumentBringsMissingRegionsAlong) {
     EXPECT_EQ(t.Label(t.FirstChild(t.FirstChild(GetBodyNode(t)))), "main - v.rm");
     history.Undo();
     EXPECT_EQ(DocumentState(other), before);
+}
+
+// Copied under one local base address and pasted under another, a clip still names the same
+// file: a relative location is read against the copy's base address and written relative to
+// the document's where it lies below it.
+TEST(NodeClipboard, PasteUnderAnotherBaseAddressNamesTheSameFiles) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* label;
+        const char* pasted;
+    };
+    const std::vector<Case> cases = {
+        {"/srv/show/", "/srv/", "main - v.rm", "main - show/v.rm"},
+        {"/srv/show/", "/srv/", "/srv/other/p.gif", "other/p.gif"},
+        {"/srv/show/", "/srv/", "/elsewhere/t.txt", "/elsewhere/t.txt"},
+        {"/srv/show/", "", "side - a b.ra", "side - /srv/show/a b.ra"},
+        {"C:\\Media\\", "c:\\media\\clips\\", "C:\\Media\\clips\\x.rm", "x.rm"},
+        {"/same/", "/same/", "v.rm", "v.rm"},
+        {"", "/srv/", "v.rm", "v.rm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to << ": " << c.label);
+        Doc source;
+        source.doc.SetBaseAddressesRaw(c.from, "");
+        source.tree.SetLabel(source.clipMain, c.label);
+        CopiedNodes copied;
+        std::string error;
+        ASSERT_TRUE(
+            DecodeCopiedNodes(EncodeCopiedNodes(CopyNodes(source.doc, source.seq)), copied, error))
+            << error;
+        EXPECT_EQ(copied.localBase, c.from);
+
+        Doc target;
+        target.doc.SetBaseAddressesRaw(c.to, "");
+        ChangeHistory history(target.doc);
+        NodeId top = kNoNode;
+        ASSERT_TRUE(target.Paste(target.body, copied, history, &top));
+        EXPECT_EQ(target.tree.Label(target.tree.FirstChild(top)), c.pasted);
+        // Labels that are not clips' stay as they were.
+        EXPECT_EQ(target.tree.Label(top), "Sequence");
+    }
 }
 
 TEST(NodeClipboard, PastedRegionTakesTheFirstFreeName) {
