@@ -842,9 +842,10 @@ void SmilWriter::WriteBody(std::string& out, bool remote) {
 // the parts, each into a buffer of its own, and the caller hands the buffers to the sink in
 // order. At most a few parts per thread are under way, so memory stays a few parts whatever
 // the script's length. A part is cut only where few containers are open, so that its copy of
-// the stack stays small; a walk that stays deeper than that (a presentation nested thousands
-// of levels deep) goes on in the part it is in, and a part that grew far beyond the usual
-// size is written by the caller itself, straight to the sink, as the one-thread writer does.
+// the stack stays small; a walk deeper than that goes on in the part it is in for a few
+// parts' steps, and where it stays deeper (a presentation nested thousands of levels deep)
+// the rest of the body is written by the caller itself, straight to the sink, as the
+// one-thread writer does: a walk ahead would hold a stack as deep as the caller's.
 // Without threads (none asked for, or none could be started) the caller plans and writes
 // every part itself.
 class SmilWriter::BodyParts {
@@ -881,8 +882,8 @@ class SmilWriter::BodyParts {
                     break;
             }
         }
-        errors += errors_;
-        warnings += warnings_;
+        errors += errors_ + callerErrors_;
+        warnings += warnings_ + callerWarnings_;
     }
 
   private:
@@ -890,14 +891,18 @@ class SmilWriter::BodyParts {
     // The most containers open where a part may begin.
     static constexpr size_t kMaxStartDepth = 256;
     // A part grown beyond this many times the usual steps is written by the caller.
+    // A part may go on for this many times the usual steps to come back to where a part may
+    // begin; beyond, the rest of the body is the caller's.
     static constexpr size_t kMaxHeldParts = 4;
 
     struct Part {
         std::vector<BodyFrame> start; // the walk's stack where the part begins
         size_t steps = 0;
-        bool byCaller = false; // too long to be held: written by the caller to the sink
-        bool done = false;     // written by a thread
-        std::string lf;        // the part as written (LF)
+        // The rest of the body, too deep to be cut into parts: written by the caller to the
+        // sink as the one-thread writer does, without a walk ahead of it.
+        bool byCaller = false;
+        bool done = false; // written by a thread
+        std::string lf;    // the part as written (LF)
         // In text mode the part converted, in room that only grows, so that it is cleared
         // only when a part is longer than any before it.
         std::vector<char> converted;
@@ -914,11 +919,22 @@ class SmilWriter::BodyParts {
         p.failure = nullptr;
         p.start.assign(walk_.begin(), walk_.end());
         std::string none;
-        p.steps = w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors_, warnings_);
-        while (!walk_.empty() && walk_.size() > kMaxStartDepth)
+        int errors = 0, warnings = 0;
+        p.steps = w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors, warnings);
+        for (size_t more = 1; more < kMaxHeldParts && walk_.size() > kMaxStartDepth; ++more)
             p.steps +=
-                w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors_, warnings_);
-        p.byCaller = p.steps > kMaxHeldParts * partSteps_;
+                w_.RunBody<false>(walk_, partSteps_, none, nullptr, remote_, errors, warnings);
+        p.byCaller = walk_.size() > kMaxStartDepth;
+        if (p.byCaller) {
+            // The walk ahead would hold as deep a stack as the caller's: it ends here, and the
+            // caller counts what it writes.
+            p.steps = SIZE_MAX;
+            walk_.clear();
+            walk_.shrink_to_fit();
+        } else {
+            errors_ += errors;
+            warnings_ += warnings;
+        }
         {
             std::lock_guard lock(mutex_);
             ++planned_;
@@ -1007,9 +1023,8 @@ class SmilWriter::BodyParts {
         return true;
     }
 
-    // A long part written straight to the sink, a piece at a time.
+    // The rest of the body written straight to the sink, a piece at a time.
     void writeToSink(Part& p) {
-        int errors = 0, warnings = 0;
         std::vector<BodyFrame> stack = p.start;
         const ScriptSink spill = [&](std::string_view piece) {
             if (!textMode_)
@@ -1019,7 +1034,7 @@ class SmilWriter::BodyParts {
             emit_({p.converted.data(), CopyInTextMode(piece, p.converted.data())});
         };
         std::string out;
-        w_.RunBody<true>(stack, p.steps, out, &spill, remote_, errors, warnings);
+        w_.RunBody<true>(stack, p.steps, out, &spill, remote_, callerErrors_, callerWarnings_);
         if (!out.empty())
             spill(out);
     }
@@ -1085,6 +1100,9 @@ class SmilWriter::BodyParts {
     int errors_ = 0;
     int warnings_ = 0;
     std::exception_ptr planFailure_;
+    // The counts of the part the caller wrote straight to the sink.
+    int callerErrors_ = 0;
+    int callerWarnings_ = 0;
     size_t planned_ = 0;    // parts cut off the walk
     size_t collected_ = 0;  // parts handed to the sink
     size_t next_ = 0;       // the next part a thread may take
