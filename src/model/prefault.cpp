@@ -1,6 +1,7 @@
 #include "model/prefault.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 
@@ -14,9 +15,17 @@ namespace kelvane {
 namespace {
 constexpr size_t kStep = size_t{2} << 20;
 constexpr size_t kWorthIt = size_t{8} << 20;
+// How many steps a thread may prepare beyond the one the loader is in. Further ahead, the
+// pages are out of the cache again by the time they are filled (a load of a million nodes
+// fills some 90 MB): one step was quickest in paired runs.
+constexpr uint64_t kLead = 1;
+// How long a thread that is ahead waits before it looks again; a step takes the loader a
+// millisecond or two.
+constexpr auto kWait = std::chrono::microseconds(50);
 } // namespace
 
-Prefault::Prefault(std::vector<Block> blocks) : blocks_(std::move(blocks)) {
+Prefault::Prefault(std::vector<Block> blocks, size_t units)
+    : blocks_(std::move(blocks)), units_(units) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     size_t total = 0;
     for (const Block& b : blocks_)
@@ -50,6 +59,9 @@ void Prefault::run(size_t start) {
         largest = std::max(largest, b.bytes);
     const uint64_t steps = (largest + kStep - 1) / kStep;
     for (uint64_t s = start; s < steps && !stop_.load(std::memory_order_relaxed); s += kThreads) {
+        while (units_ != 0 && !stop_.load(std::memory_order_relaxed) &&
+               s > reached_.load(std::memory_order_relaxed) * steps / units_ + kLead)
+            std::this_thread::sleep_for(kWait);
         for (const Block& b : blocks_) {
             const auto begin = reinterpret_cast<uintptr_t>(b.data);
             const uintptr_t first = (begin + b.bytes * s / steps + page - 1) & ~(page - 1);

@@ -498,7 +498,7 @@ void PresentationTree::Reserve(size_t n) {
 // --- Building in pre-order ---
 
 std::unique_ptr<Prefault> PresentationTree::ReserveAhead(size_t nodes, size_t labelBytes,
-                                                         size_t ahead) {
+                                                         size_t ahead, bool paced) {
     slots_.reserve(slots_.size() + nodes);
     kids_.reserve(kids_.size() + nodes);
     labels_.Reserve(labelBytes);
@@ -512,11 +512,12 @@ std::unique_ptr<Prefault> PresentationTree::ReserveAhead(size_t nodes, size_t la
     };
     const Prefault::Block labels = labels_.Room();
     return std::make_unique<Prefault>(
-        std::vector<Prefault::Block>{room(slots_), room(kids_), part(labels.data, labels.bytes)});
+        std::vector<Prefault::Block>{room(slots_), room(kids_), part(labels.data, labels.bytes)},
+        paced ? ahead : 0);
 }
 
 PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t labelBytes)
-    : tree_(tree), prefault_(tree_.ReserveAhead(nodes, labelBytes, nodes)) {}
+    : tree_(tree), prefault_(tree_.ReserveAhead(nodes, labelBytes, nodes, true)) {}
 
 PresentationTree::Builder::~Builder() {
     prefault_.reset();
@@ -546,6 +547,8 @@ NodeId PresentationTree::Builder::AddJoined(uint32_t depth, NodeKind kind, uint3
     if (tree_.slots_.size() >= kNoNode - 1)
         throw std::length_error("presentation tree is full");
     const NodeId id = static_cast<NodeId>(tree_.slots_.size());
+    if (id % kReportEvery == 0)
+        prefault_->Reached(id);
     Slot& s = tree_.slots_.emplace_back();
     s.label = tree_.labels_.StoreJoined(first, middle, last);
     s.labelSize = static_cast<uint32_t>(labelSize);

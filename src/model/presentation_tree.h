@@ -165,8 +165,11 @@ class PresentationTree {
     void Reserve(size_t n);
     // Reserves room for `nodes` more nodes and `labelBytes` more label bytes and returns what
     // makes the first `ahead` nodes' share of that room ready (Prefault) while the caller
-    // fills it; it is to be dropped before the tree changes in any other way.
-    std::unique_ptr<Prefault> ReserveAhead(size_t nodes, size_t labelBytes, size_t ahead);
+    // fills it; it is to be dropped before the tree changes in any other way. `paced`: the
+    // caller tells it the nodes added so far (Prefault::Reached), and the room is made ready
+    // just ahead of them.
+    std::unique_ptr<Prefault> ReserveAhead(size_t nodes, size_t labelBytes, size_t ahead,
+                                           bool paced = false);
 
     // Builds a whole tree from its nodes in pre-order (a node, its subtree, then its next
     // sibling), each given with its depth, at the cost of one slot and one label copy a node:
@@ -204,6 +207,8 @@ class PresentationTree {
             size_t start;
         };
         void close();
+        // How often the prefault hears how far the build got, in nodes.
+        static constexpr NodeId kReportEvery = 4096;
         PresentationTree& tree_;
         std::vector<Open> path_;             // the last node added at each depth
         std::vector<NodeId> pending_;        // children of the nodes on the path, not yet written
