@@ -517,7 +517,8 @@ std::unique_ptr<Prefault> PresentationTree::ReserveAhead(size_t nodes, size_t la
 }
 
 PresentationTree::Builder::Builder(PresentationTree& tree, size_t nodes, size_t labelBytes)
-    : tree_(tree), prefault_(tree_.ReserveAhead(nodes, labelBytes, nodes, true)) {}
+    : tree_(tree), prefault_(tree_.ReserveAhead(nodes, labelBytes, nodes, true)),
+      reportEvery_(std::clamp<size_t>(nodes / kReports, 1, kMaxReportEvery)) {}
 
 PresentationTree::Builder::~Builder() {
     prefault_.reset();
@@ -547,8 +548,10 @@ NodeId PresentationTree::Builder::AddJoined(uint32_t depth, NodeKind kind, uint3
     if (tree_.slots_.size() >= kNoNode - 1)
         throw std::length_error("presentation tree is full");
     const NodeId id = static_cast<NodeId>(tree_.slots_.size());
-    if (id % kReportEvery == 0)
+    if (--untilReport_ == 0) {
+        untilReport_ = reportEvery_;
         prefault_->Reached(id);
+    }
     Slot& s = tree_.slots_.emplace_back();
     s.label = tree_.labels_.StoreJoined(first, middle, last);
     s.labelSize = static_cast<uint32_t>(labelSize);

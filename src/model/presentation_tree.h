@@ -207,12 +207,16 @@ class PresentationTree {
             size_t start;
         };
         void close();
-        // How often the prefault hears how far the build got, in nodes.
-        static constexpr NodeId kReportEvery = 4096;
+        // The prefault hears how far the build got every `reportEvery_` nodes: a few hundred
+        // times in all, at most every 4096 nodes.
+        static constexpr size_t kReports = 256;
+        static constexpr size_t kMaxReportEvery = 4096;
         PresentationTree& tree_;
         std::vector<Open> path_;             // the last node added at each depth
         std::vector<NodeId> pending_;        // children of the nodes on the path, not yet written
         std::unique_ptr<Prefault> prefault_; // the reserved room, made ready ahead of the loader
+        size_t reportEvery_;
+        size_t untilReport_ = 1;
     };
 
     // Calls fn for id and each of its descendants, in pre-order, without recursion.
