@@ -432,6 +432,12 @@ size_t CopyInTextMode(std::string_view text, char* out) {
     return static_cast<size_t>(o - out);
 }
 
+std::string_view InTextMode(std::string_view text, std::vector<char>& room) {
+    if (room.size() < 2 * text.size())
+        room.resize(2 * text.size());
+    return {room.data(), CopyInTextMode(text, room.data())};
+}
+
 // ---------------------------------------------------------------------------------------
 // SmilWriter
 
@@ -901,12 +907,10 @@ class SmilWriter::BodyParts {
         // The rest of the body, too deep to be cut into parts: written by the caller to the
         // sink as the one-thread writer does, without a walk ahead of it.
         bool byCaller = false;
-        bool done = false; // written by a thread
-        std::string lf;    // the part as written (LF)
-        // In text mode the part converted, in room that only grows, so that it is cleared
-        // only when a part is longer than any before it.
-        std::vector<char> converted;
-        std::string_view bytes; // what goes to the sink
+        bool done = false;           // written by a thread
+        std::string lf;              // the part as written (LF)
+        std::vector<char> converted; // room for it in text mode
+        std::string_view bytes;      // what goes to the sink
         std::exception_ptr failure;
     };
     Part& part(size_t index) { return parts_[index % parts_.size()]; }
@@ -973,12 +977,7 @@ class SmilWriter::BodyParts {
             std::vector<BodyFrame> stack = p.start;
             p.lf.clear();
             w_.RunBody<true>(stack, p.steps, p.lf, nullptr, remote_, errors, warnings);
-            p.bytes = p.lf;
-            if (textMode_) {
-                if (p.converted.size() < 2 * p.lf.size())
-                    p.converted.resize(2 * p.lf.size());
-                p.bytes = {p.converted.data(), CopyInTextMode(p.lf, p.converted.data())};
-            }
+            p.bytes = textMode_ ? InTextMode(p.lf, p.converted) : std::string_view(p.lf);
         } catch (...) {
             p.failure = std::current_exception();
         }
@@ -1027,11 +1026,7 @@ class SmilWriter::BodyParts {
     void writeToSink(Part& p) {
         std::vector<BodyFrame> stack = p.start;
         const ScriptSink spill = [&](std::string_view piece) {
-            if (!textMode_)
-                return emit_(piece);
-            if (p.converted.size() < 2 * piece.size())
-                p.converted.resize(2 * piece.size());
-            emit_({p.converted.data(), CopyInTextMode(piece, p.converted.data())});
+            emit_(textMode_ ? InTextMode(piece, p.converted) : piece);
         };
         std::string out;
         w_.RunBody<true>(stack, p.steps, out, &spill, remote_, callerErrors_, callerWarnings_);
@@ -1150,13 +1145,9 @@ void SmilWriter::WriteSmilScript(const ScriptSink& sink, std::string_view target
         WriteSmilScript(sink, target, remote);
         return;
     }
-    std::string converted;
+    std::vector<char> room;
     const ScriptSink emit = [&](std::string_view piece) {
-        if (!how.textMode)
-            return sink(piece);
-        converted.clear();
-        AppendTextMode(converted, piece);
-        sink(converted);
+        sink(how.textMode ? InTextMode(piece, room) : piece);
     };
     std::string text;
     WriteHead(text, remote);

@@ -161,5 +161,8 @@ void AppendTextMode(std::string& out, std::string_view text);
 // room for the converted text (text.size() plus its LFs; 2 x text.size() always suffices)
 // and nothing beyond it is written.
 size_t CopyInTextMode(std::string_view text, char* out);
+// text with each LF as CR LF, converted into room that only grows (so that it is cleared only
+// when a text is longer than any before it); valid until room next changes.
+std::string_view InTextMode(std::string_view text, std::vector<char>& room);
 
 } // namespace kelvane

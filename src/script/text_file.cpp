@@ -29,11 +29,7 @@ bool TextFileStream::Open(const std::string& path, std::string& error) {
 }
 
 bool TextFileStream::put(std::string_view lfPiece, std::string& reason) {
-    // The buffer only grows, so its room is cleared once, not for every piece.
-    if (crlf_.size() < 2 * lfPiece.size())
-        crlf_.resize(2 * lfPiece.size());
-    const size_t n = CopyInTextMode(lfPiece, crlf_.data());
-    return file_.Write(std::string_view(crlf_.data(), n), reason);
+    return file_.Write(InTextMode(lfPiece, crlf_), reason);
 }
 
 void TextFileStream::Write(std::string_view lfText) {

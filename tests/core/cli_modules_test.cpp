@@ -2,8 +2,6 @@
 // itself lies, or where they are installed beside it, and never elsewhere; a module that is
 // missing or does not fit is one line and exit code 1, never a crash.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,18 +22,11 @@ using Result = testing::CliProcessResult;
 class CliModulesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kelvane-modules-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
         sms_ = Path("demo.sms");
         ASSERT_EQ(testing::RunCli(
                       {"build", std::string(KELVANE_SOURCE_DIR) + "/examples/demo.json", sms_})
                       .code,
                   0);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -98,7 +89,8 @@ class CliModulesTest : public ::testing::Test {
             EXPECT_NE(e.path().filename().string().rfind("~SS", 0), 0u) << e.path();
     }
 
-    fs::path dir_;
+    testing::TempDir tmp_;
+    const fs::path& dir_ = tmp_.path();
     std::string sms_;
 };
 

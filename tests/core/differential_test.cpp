@@ -209,27 +209,13 @@ TEST(Differential, ScriptThroughASinkIsTheWholeInMemoryScriptForEveryShape) {
                     std::string reference;
                     whole.WriteSmilScript(reference, "target.smi", remote);
 
-                    SmilWriter streamed(g.tree, inputs);
-                    std::string joined;
-                    size_t largest = 0;
-                    streamed.WriteSmilScript(
-                        [&](std::string_view piece) {
-                            EXPECT_FALSE(piece.empty());
-                            largest = std::max(largest, piece.size());
-                            joined += piece;
-                        },
-                        "target.smi", remote);
-                    ASSERT_EQ(joined, reference);
-                    EXPECT_EQ(streamed.ErrorCount(), whole.ErrorCount());
-                    EXPECT_EQ(streamed.WarningCount(), whole.WarningCount());
-                    // The pieces stay small whatever the size of the script.
-                    EXPECT_LE(largest, size_t{256 * 1024});
-
-                    // The body written in parts by several threads, in small parts so that
-                    // every shape is cut many times (the deep one also into a part too long
-                    // to be held), gives the same bytes, in text mode when asked.
+                    // Through a sink (the one-thread form first), and with the body written in
+                    // parts by several threads, in small parts so that every shape is cut many
+                    // times (the deep one also into a part too long to be held): the same
+                    // bytes, in text mode when asked, in small pieces whatever the size of the
+                    // script.
                     const ScriptPieces ways[] = {
-                        {false, 3, 7}, {true, 2, 64}, {true, 0, 0}, {false, 1, 1}};
+                        {false, 0, 0}, {false, 3, 7}, {true, 2, 64}, {true, 0, 0}, {false, 1, 1}};
                     for (const ScriptPieces& how : ways) {
                         SCOPED_TRACE(::testing::Message()
                                      << "text mode " << how.textMode << ", " << how.threads
